@@ -1,0 +1,70 @@
+# Linux host build: the same sources against the scripted stand-in, plus the
+# two Windows cross builds as external projects and every test under CTest.
+enable_testing()
+
+set(KESTRUN_HOST_INCLUDES ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/standin)
+
+option(KESTRUN_COVERAGE "instrument the host build for coverage" OFF)
+option(KESTRUN_CROSS "also build and test the Windows DLLs" ON)
+set(KESTRUN_SANITIZE "" CACHE STRING "host sanitizers, e.g. address,undefined")
+
+if(KESTRUN_COVERAGE)
+  add_compile_options(--coverage -O0)
+  add_link_options(--coverage)
+endif()
+if(KESTRUN_SANITIZE)
+  add_compile_options(-fsanitize=${KESTRUN_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${KESTRUN_SANITIZE})
+endif()
+
+# The stand-in for the Windows calls; test infrastructure, so it may use the
+# heap and a lock.
+add_library(kestrun_standin STATIC standin/windows_standin.cpp)
+target_compile_options(kestrun_standin PRIVATE ${KESTRUN_WARNINGS})
+target_include_directories(kestrun_standin PUBLIC ${KESTRUN_HOST_INCLUDES})
+set_target_properties(kestrun_standin PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+add_library(kestrun_hddinfo STATIC ${HDDINFO_SOURCES})
+target_compile_options(kestrun_hddinfo PRIVATE ${KESTRUN_LIBRARY_FLAGS})
+target_link_libraries(kestrun_hddinfo PUBLIC kestrun_standin)
+set_target_properties(kestrun_hddinfo PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The bridge as a shared library a real JVM loads, with test-only natives
+# that script the stand-in. The DLLs never contain those.
+set(KESTRUN_JNI_INCLUDES ${KESTRUN_JDK_INCLUDE} ${KESTRUN_JDK_INCLUDE}/linux)
+add_library(kestrun_bridge_objects OBJECT ${BRIDGE_SOURCES})
+target_compile_options(kestrun_bridge_objects PRIVATE ${KESTRUN_LIBRARY_FLAGS})
+target_include_directories(kestrun_bridge_objects PRIVATE ${KESTRUN_JNI_INCLUDES} ${KESTRUN_HOST_INCLUDES})
+set_target_properties(kestrun_bridge_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/standin/standin_jni.cpp)
+  add_library(kestrun_host SHARED $<TARGET_OBJECTS:kestrun_bridge_objects> standin/standin_jni.cpp)
+  target_compile_options(kestrun_host PRIVATE ${KESTRUN_WARNINGS})
+  target_include_directories(kestrun_host PRIVATE ${KESTRUN_JNI_INCLUDES} ${KESTRUN_HOST_INCLUDES})
+  target_link_libraries(kestrun_host PRIVATE kestrun_hddinfo)
+endif()
+
+# Windows cross builds.
+if(KESTRUN_CROSS)
+  include(ExternalProject)
+  foreach(bits 64 32)
+    set(KESTRUN_WIN${bits}_DIR ${CMAKE_BINARY_DIR}/cross-win${bits})
+    ExternalProject_Add(win${bits}
+      SOURCE_DIR ${CMAKE_SOURCE_DIR}
+      BINARY_DIR ${KESTRUN_WIN${bits}_DIR}
+      CMAKE_GENERATOR Ninja
+      CMAKE_ARGS
+        -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/toolchain-mingw${bits}.cmake
+        -DCMAKE_BUILD_TYPE=Release
+        -DKESTRUN_JDK_INCLUDE=${KESTRUN_JDK_INCLUDE}
+      BUILD_ALWAYS ON
+      INSTALL_COMMAND ""
+      USES_TERMINAL_BUILD ON)
+  endforeach()
+endif()
+
+set(KESTRUN_WINE ${CMAKE_SOURCE_DIR}/scripts/wine.sh)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/CMakeLists.txt)
+  add_subdirectory(tests)
+endif()
