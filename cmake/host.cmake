@@ -63,8 +63,14 @@ if(KESTRUN_CROSS)
   endforeach()
 endif()
 
+# The Java declarations (sources and jar); the JVM suite builds on them.
+if(EXISTS ${CMAKE_SOURCE_DIR}/java/CMakeLists.txt)
+  add_subdirectory(java)
+endif()
+
 set(KESTRUN_WINE ${CMAKE_SOURCE_DIR}/scripts/wine.sh)
 
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/CMakeLists.txt)
   add_subdirectory(tests)
 endif()
+
