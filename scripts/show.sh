@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds both DLLs into dist/ and shows, under Wine, what each reports on
+# this machine, exactly as a Java caller would receive it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+cmake -S . -B out/host -G Ninja >/dev/null
+cmake --build out/host --target win64 win32
+
+for arch in win32x86_64:64 win32x86:32; do
+  name=${arch%%:*}
+  bits=${arch##*:}
+  echo "=== Kestrun-$name.dll ($bits-bit, under Wine) ==="
+  scripts/wine.sh "out/host/cross-win$bits/tools/loader/kestrun-loader.exe" "dist/Kestrun-$name.dll"
+  echo
+done
