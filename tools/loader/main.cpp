@@ -1,0 +1,88 @@
+// kestrun-loader: plays the JVM's part for a Kestrun DLL on Windows or
+// under Wine.
+//
+//   kestrun-loader [--selftest] [--drive C:] [path\to\Kestrun-<arch>.dll]
+//
+// Without a path it loads the DLL built for its own architecture, from its
+// own directory, the build tree beside it, or a dist\ directory above it.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kestrun_library.h"
+#include "report.h"
+#include "selftest.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string parent(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// The loader sits in <cross build>\tools\loader; the DLL in <cross build>\build
+// and in <source>\dist.
+std::string defaultDll() {
+  char self[MAX_PATH + 1] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  const std::string name = loader::ownDllName();
+  std::string dir = parent(self);
+  const std::string candidates[] = {dir + "\\" + name, parent(parent(dir)) + "\\build\\" + name};
+  for (const std::string& c : candidates) {
+    if (exists(c)) return c;
+  }
+  for (; !dir.empty(); dir = parent(dir)) {
+    if (exists(dir + "\\dist\\" + name)) return dir + "\\dist\\" + name;
+  }
+  return name;  // let LoadLibraryA search and report
+}
+
+// Paths given in Unix form under Wine ("/work/...") resolve against the
+// current drive once the separators are Windows ones.
+std::string windowsPath(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+int usage() {
+  std::fprintf(stderr, "usage: kestrun-loader [--selftest] [--drive C:] [Kestrun DLL]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool selftest = false;
+  std::string drive = "C:";
+  std::string dll;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--selftest") == 0) {
+      selftest = true;
+    } else if (std::strcmp(argv[i], "--drive") == 0 && i + 1 < argc) {
+      drive = argv[++i];
+    } else if (argv[i][0] == '-' || !dll.empty()) {
+      return usage();
+    } else {
+      dll = windowsPath(argv[i]);
+    }
+  }
+  if (dll.empty()) dll = defaultDll();
+
+  loader::KestrunLibrary library;
+  std::string error;
+  if (!library.load(dll, &error)) {
+    std::fprintf(stderr, "kestrun-loader: %s\n", error.c_str());
+    if (selftest) std::printf("0 passed, 1 failed\n");
+    return 1;
+  }
+  return selftest ? loader::runSelftest(library, drive) : loader::printReport(library, drive);
+}
