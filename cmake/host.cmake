@@ -74,3 +74,10 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/CMakeLists.txt)
   add_subdirectory(tests)
 endif()
 
+# Reliability and performance checks (fuzzing, sanitizer and memcheck runs,
+# benchmarks); the nested trees those start turn this off.
+option(KESTRUN_QUALITY "fuzz, sanitizer and memcheck runs; benchmarks" ON)
+if(KESTRUN_QUALITY AND NOT KESTRUN_SANITIZE AND NOT KESTRUN_COVERAGE
+   AND EXISTS ${CMAKE_SOURCE_DIR}/scripts/quality/checks.cmake)
+  include(${CMAKE_SOURCE_DIR}/scripts/quality/checks.cmake)
+endif()
