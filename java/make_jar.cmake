@@ -1,0 +1,19 @@
+# Packs every file under ROOT into the jar JAR with the jar tool JAR_TOOL.
+# Entries are named in sorted order and stamped with DATE, so the archive
+# does not depend on directory order or build time.
+file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/*)
+list(SORT files)
+if(NOT files)
+  message(FATAL_ERROR "nothing to pack under ${ROOT}")
+endif()
+set(args)
+foreach(f IN LISTS files)
+  list(APPEND args -C ${ROOT} ${f})
+endforeach()
+file(REMOVE ${JAR})
+execute_process(
+  COMMAND ${JAR_TOOL} --create --file ${JAR} --date ${DATE} ${args}
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "jar failed for ${JAR}: ${status}")
+endif()

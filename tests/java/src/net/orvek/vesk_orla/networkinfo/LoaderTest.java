@@ -1,0 +1,17 @@
+package net.orvek.vesk_orla.networkinfo;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNull;
+
+import org.junit.jupiter.api.Test;
+
+class LoaderTest {
+    @Test
+    void picksTheBuildForTheVirtualMachine() {
+        assertEquals("Kestrun-win32x86_64", Vandrel.libraryFor("amd64"));
+        assertEquals("Kestrun-win32x86_64", Vandrel.libraryFor("x86_64"));
+        assertEquals("Kestrun-win32x86", Vandrel.libraryFor("x86"));
+        assertEquals("Kestrun-win32x86", Vandrel.libraryFor("i686"));
+        assertNull(Vandrel.libraryFor("aarch64"));
+    }
+}

@@ -1,0 +1,34 @@
+package net.orvek.vesk_orla.networkinfo;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertNotNull;
+
+import net.orvek.vesk_orla.networkinfo.testing.StandIn;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.BeforeEach;
+
+/**
+ * Loads the host library (bridge plus stand-in) named by the system property
+ * kestrun.library, starts every test from an empty script and checks that no
+ * device handle outlives a test.
+ */
+abstract class NativeTest {
+    static final String LIBRARY = System.getProperty("kestrun.library");
+
+    @BeforeAll
+    static void loadLibrary() {
+        assertNotNull(LIBRARY, "-Dkestrun.library=<absolute path of the host library>");
+        Vandrel.load(LIBRARY);
+    }
+
+    @BeforeEach
+    void resetStandIn() {
+        StandIn.reset();
+    }
+
+    @AfterEach
+    void noHandleLeftOpen() {
+        assertEquals(0, StandIn.openHandles(), "open device handles");
+    }
+}
