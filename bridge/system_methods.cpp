@@ -22,10 +22,15 @@ static_assert(ADAPTER_BUFFER_SIZE == MAX_ADAPTERS * sizeof(IP_ADAPTER_INFO),
               "the adapter buffer holds exactly 16 records");
 
 // Stores one string; false when the store raised a Java exception (an index
-// beyond the array, or a failed NewStringUTF whose null was stored).
+// beyond the array, or a failed NewStringUTF whose null was stored). The
+// local reference goes as soon as the array holds the string: 16 adapters
+// make 48 strings, beyond the 16 local references a native method is
+// guaranteed.
 bool storeString(JNIEnv* env, jobjectArray array, jsize index, const char* text) {
   env->ExceptionClear();
-  env->SetObjectArrayElement(array, index, env->NewStringUTF(text));
+  jstring string = env->NewStringUTF(text);
+  env->SetObjectArrayElement(array, index, string);
+  env->DeleteLocalRef(string);
   return env->ExceptionOccurred() == nullptr;
 }
 
