@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""Checks a built Kestrun DLL the way a JVM and a user's machine will see it.
+
+  check_dll.py --bits 32|64 --objdump PROGRAM DLL
+
+Reads the PE file directly (exports, imports, machine) and disassembles the
+exported functions with objdump. The DLL is stripped, so each function is
+found from its export address and followed through its jumps to every ret
+it can reach. Prints one line per check and "N passed, M failed"; exits
+non-zero on any failure.
+"""
+import argparse
+import os
+import re
+import struct
+import subprocess
+import sys
+
+PREFIX = "Java_net_orvek_vesk_1orla_networkinfo_Vandrel_"
+# Export name -> bytes of arguments a 32-bit stdcall callee removes.
+EXPORTS = {
+    PREFIX + "getCommonAppdataDir": 8,
+    PREFIX + "getLocalEthernetProperties": 24,
+    PREFIX + "readVolumeInfo": 16,
+    PREFIX + "readLetterHddInfoAndGeometryWithZeroRights": 20,
+}
+ALLOWED_IMPORTS = {"kernel32.dll", "iphlpapi.dll", "shell32.dll", "msvcrt.dll"}
+MACHINES = {32: 0x14C, 64: 0x8664}
+
+
+class PeFile:
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.data = f.read()
+        d = self.data
+        if d[:2] != b"MZ":
+            raise ValueError("no MZ header")
+        pe = struct.unpack_from("<I", d, 0x3C)[0]
+        if d[pe:pe + 4] != b"PE\0\0":
+            raise ValueError("no PE signature")
+        (self.machine, nsections, self.timestamp, _, _, opt_size, _) = struct.unpack_from("<HHIIIHH", d, pe + 4)
+        opt = pe + 24
+        magic = struct.unpack_from("<H", d, opt)[0]
+        if magic == 0x10B:
+            self.image_base = struct.unpack_from("<I", d, opt + 28)[0]
+            dirs = opt + 96
+        elif magic == 0x20B:
+            self.image_base = struct.unpack_from("<Q", d, opt + 24)[0]
+            dirs = opt + 112
+        else:
+            raise ValueError("unknown optional header magic %#x" % magic)
+        self.directories = [struct.unpack_from("<II", d, dirs + 8 * i) for i in range(2)]
+        self.sections = []
+        for i in range(nsections):
+            s = opt + opt_size + 40 * i
+            name = d[s:s + 8].rstrip(b"\0").decode("ascii", "replace")
+            vsize, vaddr, rawsize, rawptr = struct.unpack_from("<IIII", d, s + 8)
+            flags = struct.unpack_from("<I", d, s + 36)[0]
+            self.sections.append((name, vaddr, max(vsize, rawsize), rawptr, rawsize, flags))
+
+    def section_of(self, rva):
+        for s in self.sections:
+            if s[1] <= rva < s[1] + s[2]:
+                return s
+        return None
+
+    def offset(self, rva):
+        s = self.section_of(rva)
+        if s is None or rva - s[1] >= s[4]:
+            raise ValueError("RVA %#x is not backed by the file" % rva)
+        return s[3] + rva - s[1]
+
+    def cstring(self, rva):
+        off = self.offset(rva)
+        end = self.data.index(b"\0", off)
+        return self.data[off:end].decode("latin-1")
+
+    def exports(self):
+        """(directory name, number of functions, {name: rva})"""
+        rva, size = self.directories[0]
+        if not rva:
+            return None, 0, {}
+        off = self.offset(rva)
+        (_, _, _, _, name_rva, _, nfuncs, nnames, funcs, names, ords) = struct.unpack_from("<IIHHIIIIIII", self.data, off)
+        result = {}
+        for i in range(nnames):
+            name = self.cstring(struct.unpack_from("<I", self.data, self.offset(names + 4 * i))[0])
+            ordinal = struct.unpack_from("<H", self.data, self.offset(ords + 2 * i))[0]
+            result[name] = struct.unpack_from("<I", self.data, self.offset(funcs + 4 * ordinal))[0]
+        return self.cstring(name_rva), nfuncs, result
+
+    def imports(self):
+        rva, _ = self.directories[1]
+        names = []
+        off = self.offset(rva) if rva else None
+        while off is not None:
+            entry = struct.unpack_from("<IIIII", self.data, off)
+            if not any(entry):
+                break
+            names.append(self.cstring(entry[3]))
+            off += 20
+        return names
+
+
+INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\s+(.*)$")
+PREFIXES = {"rep", "repz", "repe", "repnz", "repne", "lock", "notrack", "bnd", "data16", "cs", "ds"}
+
+
+def disassemble(objdump, path):
+    """{address: (mnemonic, operands)} for .text, plus the sorted addresses."""
+    out = subprocess.run([objdump, "-d", "--no-show-raw-insn", "-j", ".text", path],
+                         check=True, capture_output=True, text=True).stdout
+    code = {}
+    for line in out.splitlines():
+        m = INSTRUCTION.match(line)
+        if not m:
+            continue
+        words = m.group(2).split()
+        while words and words[0] in PREFIXES:
+            words = words[1:]
+        if words:
+            code[int(m.group(1), 16)] = (words[0], " ".join(words[1:]))
+    return code, sorted(code)
+
+
+def reachable_rets(code, order, entry, other_entries):
+    """Follows the function from its entry through every jump; returns the
+    rets it reaches as (address, operand) and anything it could not follow."""
+    import bisect
+    rets, problems, seen = [], [], set()
+    work = [entry]
+    while work:
+        addr = work.pop()
+        while addr not in seen:
+            if addr not in code:
+                problems.append("no instruction at %#x" % addr)
+                break
+            seen.add(addr)
+            mnemonic, operands = code[addr]
+            i = bisect.bisect_right(order, addr)
+            following = order[i] if i < len(order) else None
+            if mnemonic.startswith("ret"):
+                rets.append((addr, operands))
+                break
+            if mnemonic in ("hlt", "ud2", "int3"):
+                break
+            if mnemonic.startswith("j") or mnemonic.startswith("loop"):
+                target = operands.split()[0] if operands else ""
+                if target.startswith("*"):
+                    if "(," in target:
+                        problems.append("jump table at %#x not followed" % addr)
+                    break  # a tail call through the import table
+                target = int(target, 16)
+                conditional = not mnemonic.startswith("jmp")
+                if target in other_entries:
+                    problems.append("tail call at %#x into another export" % addr)
+                else:
+                    work.append(target)
+                if not conditional:
+                    break
+            if following is None:
+                problems.append("ran off the end of .text at %#x" % addr)
+                break
+            addr = following
+    return rets, problems
+
+
+def ret_bytes(operands):
+    if not operands:
+        return 0
+    m = re.match(r"^\$0x([0-9a-f]+)$", operands)
+    return int(m.group(1), 16) if m else None
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bits", type=int, choices=(32, 64), required=True)
+    parser.add_argument("--objdump", required=True)
+    parser.add_argument("dll")
+    args = parser.parse_args()
+
+    passed = failed = 0
+
+    def record(name, problems, detail):
+        nonlocal passed, failed
+        if problems:
+            failed += 1
+            print("FAIL %s: %s" % (name, "; ".join(problems)))
+        else:
+            passed += 1
+            print("PASS %s: %s" % (name, detail))
+
+    pe = PeFile(args.dll)
+    filename = os.path.basename(args.dll)
+
+    record("machine", [] if pe.machine == MACHINES[args.bits] else ["machine %#x" % pe.machine],
+           "%d-bit x86 (%#x)" % (args.bits, pe.machine))
+
+    dir_name, nfuncs, exports = pe.exports()
+    problems = []
+    if set(exports) != set(EXPORTS):
+        problems.append("exports %s" % sorted(exports))
+    if nfuncs != len(EXPORTS):
+        problems.append("%d exported functions (ordinal-only exports count too)" % nfuncs)
+    record("exports", problems, "exactly the four natives")
+
+    # A JVM looks up the plain names; stdcall decoration would hide them.
+    decorated = [n for n in exports if "@" in n or n.startswith("_")]
+    record("plain_names", ["decorated: %s" % decorated] if decorated else [], "no @ suffix, no leading underscore")
+
+    record("export_directory_name", [] if dir_name == filename else ["named %r" % dir_name], dir_name)
+
+    imports = pe.imports()
+    extra = [n for n in imports if n.lower() not in ALLOWED_IMPORTS]
+    record("imports", ["unexpected %s" % extra] if extra or not imports else [], ", ".join(imports))
+
+    code, order = disassemble(args.objdump, args.dll)
+    entries = {pe.image_base + rva: name for name, rva in exports.items()}
+    for name, rva in sorted(exports.items()):
+        if name not in EXPORTS:
+            continue
+        short = name[len(PREFIX):]
+        entry = pe.image_base + rva
+        section = pe.section_of(rva)
+        if section is None or not section[5] & 0x20000000:
+            record("ret." + short, ["export RVA %#x is not in executable code" % rva], "")
+            continue
+        rets, problems = reachable_rets(code, order, entry, set(entries) - {entry})
+        expected = EXPORTS[name] if args.bits == 32 else 0
+        if not rets:
+            problems.append("no ret reachable")
+        for addr, operands in rets:
+            got = ret_bytes(operands)
+            if got != expected:
+                problems.append("ret %s at %#x, expected %s" % (operands or "(plain)", addr,
+                                                                "$%#x" % expected if expected else "plain ret"))
+        shown = "ret $%#x" % expected if expected else "ret"
+        record("ret." + short, problems, "%d ret(s), all %s (entry RVA %#x)" % (len(rets), shown, rva))
+
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 and passed > 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
