@@ -11,12 +11,15 @@ import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
 import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.api.io.TempDir;
 
 /**
  * Cases that need a JVM of their own: standard error byte for byte, and a
- * Java side whose result classes lack fields.
+ * Java side whose result classes lack fields. The child programs script the
+ * stand-in, so this runs only against the host build.
  */
+@ExtendWith(Target.StandInOnly.class)
 class ChildJvmTest {
     @TempDir
     File dir;

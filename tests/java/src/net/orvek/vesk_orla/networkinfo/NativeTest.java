@@ -7,12 +7,16 @@ import net.orvek.vesk_orla.networkinfo.testing.StandIn;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.BeforeEach;
+import org.junit.jupiter.api.extension.ExtendWith;
 
 /**
  * Loads the host library (bridge plus stand-in) named by the system property
  * kestrun.library, starts every test from an empty script and checks that no
- * device handle outlives a test.
+ * device handle outlives a test. Every subclass scripts the stand-in, so on
+ * Windows, where the library is a real DLL, the whole class is skipped
+ * before any of this runs.
  */
+@ExtendWith(Target.StandInOnly.class)
 abstract class NativeTest {
     static final String LIBRARY = System.getProperty("kestrun.library");
 
