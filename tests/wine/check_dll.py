@@ -10,6 +10,7 @@ it can reach. Prints one line per check and "N passed, M failed"; exits
 non-zero on any failure.
 """
 import argparse
+import bisect
 import os
 import re
 import struct
@@ -126,7 +127,6 @@ def disassemble(objdump, path):
 def reachable_rets(code, order, entry, other_entries):
     """Follows the function from its entry through every jump; returns the
     rets it reaches as (address, operand) and anything it could not follow."""
-    import bisect
     rets, problems, seen = [], [], set()
     work = [entry]
     while work:
@@ -190,7 +190,12 @@ def main():
             passed += 1
             print("PASS %s: %s" % (name, detail))
 
-    pe = PeFile(args.dll)
+    try:
+        pe = PeFile(args.dll)
+    except (OSError, ValueError, struct.error) as e:
+        record("read", [str(e)], "")
+        print("%d passed, %d failed" % (passed, failed))
+        return 1
     filename = os.path.basename(args.dll)
 
     record("machine", [] if pe.machine == MACHINES[args.bits] else ["machine %#x" % pe.machine],

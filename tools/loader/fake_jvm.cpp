@@ -73,7 +73,7 @@ struct Jni {
       j.raise("java/lang/NoClassDefFoundError", name);
       return nullptr;
     }
-    return reinterpret_cast<jclass>(j.classObjects_[cls]);
+    return j.local<jclass>(j.classObjects_[cls]);
   }
 
   static jfieldID JNICALL GetFieldID(JNIEnv* env, jclass clazz, const char* name, const char* sig) {
@@ -167,7 +167,7 @@ struct Jni {
     JavaObject* s = j.make(Kind::String);
     s->wide = true;
     s->utf16.assign(reinterpret_cast<const char16_t*>(unicode), static_cast<size_t>(len));
-    return reinterpret_cast<jstring>(s);
+    return j.local<jstring>(s);
   }
 
   static jstring JNICALL NewStringUTF(JNIEnv* env, const char* utf) {
@@ -183,7 +183,7 @@ struct Jni {
     }
     JavaObject* s = j.make(Kind::String);
     s->utf8 = utf;
-    return reinterpret_cast<jstring>(s);
+    return j.local<jstring>(s);
   }
 
   static const char* JNICALL GetStringUTFChars(JNIEnv* env, jstring str, jboolean* isCopy) {
@@ -311,7 +311,7 @@ struct Jni {
   static jthrowable JNICALL ExceptionOccurred(JNIEnv* env) {
     FakeJvm& j = jvm(env);
     j.note("ExceptionOccurred");
-    return reinterpret_cast<jthrowable>(j.pending_);
+    return j.pending_ ? j.local<jthrowable>(j.pending_) : nullptr;
   }
 
   static void JNICALL ExceptionClear(JNIEnv* env) {
@@ -323,13 +323,18 @@ struct Jni {
   static void JNICALL DeleteLocalRef(JNIEnv* env, jobject obj) {
     FakeJvm& j = jvm(env);
     j.note("DeleteLocalRef");
-    if (obj) j.known(obj, "DeleteLocalRef");
+    if (!obj || !j.known(obj, "DeleteLocalRef")) return;
+    // Deleting a reference the library was handed as an argument is fine
+    // too; only the ones it made count against its capacity.
+    auto it = j.localRefs_.find(reinterpret_cast<JavaObject*>(obj));
+    if (it != j.localRefs_.end()) j.localRefs_.erase(it);
   }
 
   static jint JNICALL EnsureLocalCapacity(JNIEnv* env, jint capacity) {
     FakeJvm& j = jvm(env);
     j.note("EnsureLocalCapacity");
     if (capacity < 0) j.breach("EnsureLocalCapacity: negative capacity");
+    if (capacity > 0 && static_cast<size_t>(capacity) > j.localCapacity_) j.localCapacity_ = static_cast<size_t>(capacity);
     return JNI_OK;
   }
 };
@@ -428,6 +433,13 @@ ClassDesc* FakeJvm::findClass(const std::string& name) {
   return nullptr;
 }
 
+template <class Ref>
+Ref FakeJvm::local(JavaObject* o) {
+  localRefs_.insert(o);
+  if (localRefs_.size() > peakLocalRefs_) peakLocalRefs_ = localRefs_.size();
+  return reinterpret_cast<Ref>(o);
+}
+
 FakeJvm::FieldId* FakeJvm::fieldId(jfieldID id, const char* function) {
   for (auto& f : fieldIds_) {
     if (reinterpret_cast<jfieldID>(f.get()) == id) return f.get();
@@ -485,6 +497,10 @@ std::string FakeJvm::balanceProblems() const {
   for (const std::string& m : misuse_) out += (out.empty() ? "" : "; ") + m;
   if (!utfChars_.empty()) {
     out += (out.empty() ? "" : "; ") + std::to_string(utfChars_.size()) + " GetStringUTFChars not released";
+  }
+  if (peakLocalRefs_ > localCapacity_) {
+    out += (out.empty() ? "" : "; ") + std::to_string(peakLocalRefs_) + " local references live at once, capacity " +
+           std::to_string(localCapacity_);
   }
   if (!intElements_.empty()) {
     out += (out.empty() ? "" : "; ") + std::to_string(intElements_.size()) + " GetIntArrayElements not released";

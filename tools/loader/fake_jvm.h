@@ -93,6 +93,9 @@ class FakeJvm {
   const std::vector<std::string>& callsWhilePending() const { return whilePending_; }
   size_t outstandingUtfChars() const { return utfChars_.size(); }
   size_t outstandingIntElements() const { return intElements_.size(); }
+  // Most local references the library held at once: JNI guarantees 16,
+  // or what EnsureLocalCapacity asked for.
+  size_t peakLocalRefs() const { return peakLocalRefs_; }
   // Empty when every string and element block was given back exactly once
   // and nothing broke a rule; otherwise what went wrong.
   std::string balanceProblems() const;
@@ -119,6 +122,8 @@ class FakeJvm {
   void raise(const char* throwableClass, const std::string& message);
   ClassDesc* findClass(const std::string& name);
   FieldId* fieldId(jfieldID id, const char* function);
+  template <class Ref>
+  Ref local(JavaObject* o);  // a new local reference handed to the library
 
   JavaObject* pending_ = nullptr;
   bool failUtfChars_ = false;
@@ -126,6 +131,9 @@ class FakeJvm {
   int newStringUtfCalls_ = 0;
   std::map<const char*, JavaObject*> utfChars_;
   std::map<jint*, IntElements> intElements_;
+  std::multiset<const JavaObject*> localRefs_;
+  size_t peakLocalRefs_ = 0;
+  size_t localCapacity_ = 16;
 
   struct EnvBox {
     JNIEnv_ env;  // first: the library sees a pointer to it
