@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Makes the release bundle: the folder dist/kestrun-<version>/ and the same
+# folder zipped as dist/kestrun-<version>.zip. The folder is flat:
+#   Kestrun-win32x86_64.dll   Kestrun-win32x86.dll     the libraries
+#   kestrun-inspect-x64.exe   kestrun-inspect-x86.exe  the support tool, per arch
+#   kestrun.jar               kestrun-sources.jar      the Java side
+#   README.md  CHANGELOG.md  SHA256SUMS (sha256sum -c format, sorted by name)
+# Two runs from one commit give the same bytes: every file gets the commit's
+# time and a fixed mode, and the zip holds the files in sorted order with no
+# directory entries, no owner or extended-time fields, and times in UTC.
+#
+# usage: scripts/bundle.sh [--no-build] [--build-dir DIR] [--out DIR]
+#   --no-build    use what DIR already holds (the release test does this)
+#   --build-dir   the host build tree, default out/host as scripts/test.sh uses
+#   --out         where the folder and the zip go, default dist
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/out/host
+out=$root/dist
+build_first=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    --no-build) build_first=0 ;;
+    --build-dir) build=$2; shift ;;
+    --out) out=$2; shift ;;
+    *) echo "usage: $0 [--no-build] [--build-dir DIR] [--out DIR]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+version=$(head -n 1 "$root/VERSION")
+name=kestrun-$version
+
+if [ "$build_first" = 1 ]; then
+  bash "$root/scripts/setup.sh"
+  cmake -S "$root" -B "$build" -G Ninja >/dev/null
+  # win64 and win32 are the cross trees: DLL, tests and tools of each arch.
+  cmake --build "$build" --target kestrun_jar win64 win32
+fi
+
+# Bundle name <- file in the build tree.
+inputs=(
+  "Kestrun-win32x86_64.dll=$build/cross-win64/build/Kestrun-win32x86_64.dll"
+  "Kestrun-win32x86.dll=$build/cross-win32/build/Kestrun-win32x86.dll"
+  "kestrun-inspect-x64.exe=$build/cross-win64/tools/inspect/kestrun-inspect.exe"
+  "kestrun-inspect-x86.exe=$build/cross-win32/tools/inspect/kestrun-inspect.exe"
+  "kestrun.jar=$build/java/kestrun.jar"
+  "kestrun-sources.jar=$build/java/kestrun-sources.jar"
+  "README.md=$root/README.md"
+  "CHANGELOG.md=$root/CHANGELOG.md"
+)
+missing=0
+for entry in "${inputs[@]}"; do
+  if [ ! -f "${entry#*=}" ]; then
+    echo "bundle: missing ${entry#*=}" >&2
+    missing=1
+  fi
+done
+[ "$missing" = 0 ] || exit 1
+
+# The commit's time, so a rebuild of the same commit stamps the same.
+stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)}
+
+mkdir -p "$out"
+stage=$out/$name
+rm -rf "$stage" "$out/$name.zip"
+mkdir "$stage"
+for entry in "${inputs[@]}"; do
+  cp "${entry#*=}" "$stage/${entry%%=*}"
+done
+(cd "$stage" && printf '%s\n' "${inputs[@]%%=*}" | LC_ALL=C sort | xargs sha256sum) \
+  >"$stage/SHA256SUMS"
+
+chmod 0755 "$stage"
+chmod 0644 "$stage"/*
+touch -d "@$stamp" "$stage"/* "$stage"
+
+# zip writes local time; -X leaves out owner and extended times, -D the
+# directory entry; -@ takes the sorted list as given.
+(cd "$out" && LC_ALL=C find "$name" -type f | LC_ALL=C sort \
+  | TZ=UTC zip -q -X -D -9 "$name.zip" -@)
+touch -d "@$stamp" "$out/$name.zip"
+
+echo "bundle: $out/$name.zip"
+(cd "$out" && sha256sum "$name.zip")

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# Lays the release bundle out twice from an already built tree and checks it:
+# the exact file list, SHA256SUMS, that each file is the build's own (and of
+# the right architecture), the version in the DLLs and the changelog, that the
+# two zips are the same bytes, and that Vandrel in the bundled jar declares
+# exactly the natives that each DLL exports.
+# usage: check_bundle.sh SOURCE_DIR BUILD_DIR WORK_DIR JAVAP OBJDUMP
+set -euo pipefail
+src=$1 build=$2 work=$3 javap=$4 objdump=$5
+
+version=$(head -n 1 "$src/VERSION")
+name=kestrun-$version
+problems=0
+problem() {
+  echo "release: $*" >&2
+  problems=$((problems + 1))
+}
+
+rm -rf "$work"
+mkdir -p "$work/a" "$work/b"
+(umask 022 && TZ=UTC "$src/scripts/bundle.sh" --no-build --build-dir "$build" --out "$work/a")
+# The second run differs in everything the bundle must not depend on: wall
+# clock (zip times have two-second steps), umask, time zone, output path.
+sleep 2
+(umask 077 && TZ=Pacific/Chatham "$src/scripts/bundle.sh" --no-build --build-dir "$build" \
+  --out "$work/b")
+cmp "$work/a/$name.zip" "$work/b/$name.zip" || problem "two runs gave different zips"
+
+dir=$work/a/$name
+zip=$work/a/$name.zip
+expected="CHANGELOG.md
+Kestrun-win32x86.dll
+Kestrun-win32x86_64.dll
+README.md
+SHA256SUMS
+kestrun-inspect-x64.exe
+kestrun-inspect-x86.exe
+kestrun-sources.jar
+kestrun.jar"
+
+# Contents of the folder and of the zip: these files, nothing else, in
+# order, regular files with mode 644.
+actual=$(cd "$dir" && LC_ALL=C ls -A)
+[ "$actual" = "$expected" ] || problem "folder holds:
+$actual"
+entries=$(unzip -Z1 "$zip")
+[ "$entries" = "$(printf '%s\n' "$expected" | sed "s|^|$name/|")" ] \
+  || problem "zip entries:
+$entries"
+modes=$(unzip -Z "$zip" | awk -v n="$name/" 'index($NF, n) == 1 { print $1 }' | sort -u)
+[ "$modes" = "-rw-r--r--" ] || problem "zip entry modes: $modes"
+mkdir "$work/unzipped"
+unzip -q "$zip" -d "$work/unzipped"
+diff -r "$dir" "$work/unzipped/$name" >/dev/null || problem "zip content differs from the folder"
+
+# Checksums: every other file, sorted, and all of them right.
+listed=$(cut -c67- "$dir/SHA256SUMS")
+[ "$listed" = "$(printf '%s\n' "$expected" | grep -vx SHA256SUMS)" ] \
+  || problem "SHA256SUMS lists:
+$listed"
+(cd "$dir" && sha256sum --quiet -c SHA256SUMS) || problem "SHA256SUMS does not verify"
+
+# Each file is the build's own, and each Windows binary of its named arch.
+same() { cmp -s "$1" "$dir/$2" || problem "$2 is not $1"; }
+same "$build/cross-win64/build/Kestrun-win32x86_64.dll" Kestrun-win32x86_64.dll
+same "$build/cross-win32/build/Kestrun-win32x86.dll" Kestrun-win32x86.dll
+same "$build/cross-win64/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x64.exe
+same "$build/cross-win32/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x86.exe
+same "$build/java/kestrun.jar" kestrun.jar
+same "$build/java/kestrun-sources.jar" kestrun-sources.jar
+same "$src/README.md" README.md
+same "$src/CHANGELOG.md" CHANGELOG.md
+format() { "$objdump" -f "$dir/$1" | sed -n 's/.*file format //p'; }
+for f in Kestrun-win32x86_64.dll kestrun-inspect-x64.exe; do
+  [ "$(format "$f")" = pei-x86-64 ] || problem "$f is $(format "$f"), not 64-bit"
+done
+for f in Kestrun-win32x86.dll kestrun-inspect-x86.exe; do
+  [ "$(format "$f")" = pei-i386 ] || problem "$f is $(format "$f"), not 32-bit"
+done
+
+# The version: in each DLL's file properties and as a changelog entry.
+for dll in Kestrun-win32x86_64.dll Kestrun-win32x86.dll; do
+  for key in FileVersion ProductVersion; do
+    value=$(strings -el "$dir/$dll" | { grep -A1 -x "$key" || true; } | sed -n 2p)
+    [ "$value" = "$version" ] || problem "$dll $key is '$value', bundle is $version"
+  done
+done
+grep -q "^## \[$version\] - [0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}$" "$dir/CHANGELOG.md" \
+  || problem "CHANGELOG.md has no entry for $version"
+
+# The natives of Vandrel under their JNI short names ('_' becomes '_1',
+# '$' '_00024', the package's '/' '_'), against each DLL's export names.
+class=net/orvek/vesk_orla/networkinfo/Vandrel
+mangle() {
+  printf '%s' "$1" | awk '{
+    out = ""
+    for (i = 1; i <= length($0); i++) {
+      c = substr($0, i, 1)
+      if (c ~ /[A-Za-z0-9]/) out = out c
+      else if (c == "_") out = out "_1"
+      else if (c == "/") out = out "_"
+      else if (c == "$") out = out "_00024"
+      else { print "unmappable character " c > "/dev/stderr"; exit 1 }
+    }
+    print out
+  }'
+}
+methods=$("$javap" -p -cp "$dir/kestrun.jar" "${class//\//.}" \
+  | sed -n 's/.* native .* \([^ ]*\)(.*/\1/p' | LC_ALL=C sort)
+[ -n "$methods" ] || problem "javap found no native method in $class"
+if [ -n "$(printf '%s\n' "$methods" | uniq -d)" ]; then
+  problem "overloaded natives need long JNI names: $(printf '%s\n' "$methods" | uniq -d)"
+fi
+prefix=Java_$(mangle "$class")
+natives=$(for m in $methods; do echo "${prefix}_$(mangle "$m")"; done | LC_ALL=C sort)
+for dll in Kestrun-win32x86_64.dll Kestrun-win32x86.dll; do
+  exports=$("$objdump" -p "$dir/$dll" | awk '
+    /^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
+    table && /^[ \t]*\[ *[0-9]+\]/ { print $NF; next }
+    table { table = 0 }' | LC_ALL=C sort)
+  if [ "$exports" != "$natives" ]; then
+    problem "$dll exports differ from the natives of $class:
+$(diff <(printf '%s\n' "$natives") <(printf '%s\n' "$exports") | sed -n 's/^[<>]/&/p')
+(< declared in the jar, > exported by the DLL)"
+  fi
+done
+
+if [ "$problems" -ne 0 ]; then
+  echo "release: $problems problems in $dir" >&2
+  exit 1
+fi
+echo "release: $name.zip: $(printf '%s\n' "$expected" | wc -l) files, $(echo "$natives" | wc -l) natives in both DLLs, repeatable"
