@@ -81,3 +81,7 @@ if(KESTRUN_QUALITY AND NOT KESTRUN_SANITIZE AND NOT KESTRUN_COVERAGE
    AND EXISTS ${CMAKE_SOURCE_DIR}/scripts/quality/checks.cmake)
   include(${CMAKE_SOURCE_DIR}/scripts/quality/checks.cmake)
 endif()
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/bench/jni/CMakeLists.txt)
+  add_subdirectory(bench/jni)
+endif()

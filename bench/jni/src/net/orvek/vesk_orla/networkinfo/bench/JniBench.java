@@ -1,0 +1,324 @@
+package net.orvek.vesk_orla.networkinfo.bench;
+
+import java.io.BufferedReader;
+import java.io.File;
+import java.io.IOException;
+import java.io.InputStreamReader;
+import java.lang.management.ManagementFactory;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.LinkedHashMap;
+import java.util.List;
+import java.util.Locale;
+import java.util.Map;
+import net.orvek.vesk_orla.networkinfo.Vandrel;
+import net.orvek.vesk_orla.networkinfo.testing.StandIn;
+
+/**
+ * Cost per call of the drive and volume methods in a real JVM, next to the
+ * reference natives that split it into JNI work, stand-in and module.
+ *
+ * <p>Run like a harness of the JMH kind: each benchmark runs in several
+ * forks (fresh JVMs, so one benchmark's profile never shapes another's
+ * code), each fork does warm-up iterations and then measured ones, and the
+ * score is the mean over the forks' means with a 99.9% confidence interval
+ * across forks. Forks are taken round by round over all benchmarks, so a
+ * change in machine load while the run lasts touches every benchmark alike.
+ *
+ * <p>Every call is checked to succeed. The stand-ins record every call, so
+ * each batch of calls starts from a freshly scripted stand-in; the
+ * re-scripting is not timed.
+ *
+ * <p>Options: --forks N, --warmup N, --iterations N, --time MS (per
+ * iteration), --batch N (calls between re-scriptings), --only a,b,...
+ * Properties: kestrun.library (host library), kestrun.benchLibrary (this
+ * benchmark's natives).
+ */
+public final class JniBench {
+    private static final String[] BENCHMARKS = {
+        "call.empty",
+        "drive.method", "drive.baseline", "drive.module", "drive.platform",
+        "volume.method", "volume.baseline", "volume.module", "volume.platform",
+    };
+
+    private static final String LETTER = "C:";
+    private static final String DEVICE = "\\\\.\\C:";
+    private static final byte[] DESCRIPTOR = StandIn.descriptor(false, "Kingston",
+            "Samsung SSD 870 EVO   ", "SVT02B6Q", "4SWEXNR02143");
+    private static final long SIZE = 8001563222016L;
+    private static final byte[] GEOMETRY = StandIn.geometry(12, SIZE);
+    private static final int SERIAL = 0x1234ABCD;
+
+    private static final Vandrel.HDDInfo HDD = new Vandrel.HDDInfo();
+    private static final Vandrel.VolInfo VOL = new Vandrel.VolInfo();
+
+    private static int forks = 5;
+    private static int warmups = 5;
+    private static int iterations = 10;
+    private static long iterationMillis = 200;
+    private static int batch = 2000;
+    private static long failures;
+
+    private JniBench() {
+    }
+
+    private interface Op {
+        boolean call();
+    }
+
+    private static Op op(String name) {
+        switch (name) {
+            case "call.empty":
+                return () -> BenchNatives.empty(LETTER, true, HDD);
+            case "drive.method":
+                return () -> Vandrel.readLetterHddInfoAndGeometryWithZeroRights(LETTER, true, HDD);
+            case "drive.baseline":
+                return () -> BenchNatives.driveBaseline(LETTER, true, HDD);
+            case "drive.module":
+                return () -> BenchNatives.driveModule(true);
+            case "drive.platform":
+                return () -> BenchNatives.drivePlatform(true);
+            case "volume.method":
+                return () -> Vandrel.readVolumeInfo(LETTER, VOL);
+            case "volume.baseline":
+                return () -> BenchNatives.volumeBaseline(LETTER, VOL);
+            case "volume.module":
+                return BenchNatives::volumeModule;
+            case "volume.platform":
+                return BenchNatives::volumePlatform;
+            default:
+                throw new IllegalArgumentException("no benchmark " + name);
+        }
+    }
+
+    /** Both stand-ins (the host library's and ours) scripted afresh, recordings dropped. */
+    private static void rescript() {
+        StandIn.reset();
+        StandIn.addDevice(DEVICE, 0);
+        StandIn.setReply(DEVICE, StandIn.IOCTL_STORAGE_QUERY_PROPERTY, DESCRIPTOR);
+        StandIn.setReply(DEVICE, StandIn.IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, GEOMETRY);
+        StandIn.setVolume("C:\\", SERIAL, "NTFS", 0);
+        BenchNatives.script(DESCRIPTOR, GEOMETRY, SERIAL, "NTFS");
+    }
+
+    /** Fails the fork unless the method and its baseline fill the same values. */
+    private static void checkAnswers(String name, Op op) {
+        HDD.serial = null;
+        VOL.filesystemName = null;
+        if (!op.call()) {
+            throw new IllegalStateException(name + " failed");
+        }
+        boolean ok = true;
+        if (name.equals("drive.method") || name.equals("drive.baseline")) {
+            ok = "S4EWNX0R1234".equals(HDD.serial) && "Samsung SSD 870 EVO".equals(HDD.model)
+                    && "Kingston".equals(HDD.vendor) && "SVT02B6Q".equals(HDD.revision)
+                    && !HDD.removable && HDD.geometryAvailable && HDD.size == SIZE;
+        } else if (name.equals("volume.method") || name.equals("volume.baseline")) {
+            ok = VOL.serialNumberHi == 0x1234 && VOL.serialNumberLo == 0xABCD
+                    && "NTFS".equals(VOL.filesystemName);
+        }
+        if (!ok) {
+            throw new IllegalStateException(name + " filled unexpected values");
+        }
+    }
+
+    /** One iteration: batches of calls until the time is up; ns per call. */
+    private static double iteration(Op op) {
+        final long target = iterationMillis * 1_000_000L;
+        long elapsed = 0;
+        long calls = 0;
+        while (elapsed < target) {
+            rescript();
+            long start = System.nanoTime();
+            for (int i = 0; i < batch; i++) {
+                if (!op.call()) {
+                    failures++;
+                }
+            }
+            elapsed += System.nanoTime() - start;
+            calls += batch;
+        }
+        return (double) elapsed / calls;
+    }
+
+    private static void child(String name) {
+        Vandrel.load(System.getProperty("kestrun.library"));
+        System.load(System.getProperty("kestrun.benchLibrary"));
+        Op op = op(name);
+        rescript();
+        checkAnswers(name, op);
+        for (int i = 0; i < warmups; i++) {
+            System.out.printf(Locale.ROOT, "warmup %d: %.2f%n", i, iteration(op));
+        }
+        for (int i = 0; i < iterations; i++) {
+            System.out.printf(Locale.ROOT, "iteration %d: %.3f%n", i, iteration(op));
+        }
+        if (failures != 0) {
+            System.out.println("failed calls: " + failures);
+            System.exit(2);
+        }
+    }
+
+    /** Runs one fork; the measured iterations' ns per call. */
+    private static double[] fork(String name) throws IOException, InterruptedException {
+        List<String> command = new ArrayList<>();
+        command.add(System.getProperty("java.home") + File.separator + "bin" + File.separator
+                + "java");
+        command.addAll(ManagementFactory.getRuntimeMXBean().getInputArguments());
+        command.add("-cp");
+        command.add(System.getProperty("java.class.path"));
+        command.add(JniBench.class.getName());
+        command.addAll(Arrays.asList("--child", name, "--warmup", "" + warmups, "--iterations",
+                "" + iterations, "--time", "" + iterationMillis, "--batch", "" + batch));
+        Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
+        List<Double> measured = new ArrayList<>();
+        StringBuilder output = new StringBuilder();
+        try (BufferedReader in = new BufferedReader(
+                new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8))) {
+            for (String line; (line = in.readLine()) != null;) {
+                output.append(line).append('\n');
+                if (line.startsWith("iteration ")) {
+                    measured.add(Double.parseDouble(line.substring(line.indexOf(':') + 1).trim()));
+                }
+            }
+        }
+        int status = process.waitFor();
+        if (status != 0 || measured.size() != iterations) {
+            throw new IllegalStateException("fork of " + name + " failed (status " + status
+                    + "):\n" + output);
+        }
+        double[] result = new double[measured.size()];
+        for (int i = 0; i < result.length; i++) {
+            result[i] = measured.get(i);
+        }
+        return result;
+    }
+
+    // Two-sided 99.9% quantiles of Student's t for 1 to 30 degrees of freedom.
+    private static final double[] T_999 = {
+        636.619, 31.599, 12.924, 8.610, 6.869, 5.959, 5.408, 5.041, 4.781, 4.587,
+        4.437, 4.318, 4.221, 4.140, 4.073, 4.015, 3.965, 3.922, 3.883, 3.850,
+        3.819, 3.792, 3.768, 3.745, 3.725, 3.707, 3.690, 3.674, 3.659, 3.646,
+    };
+
+    private static double mean(double[] values) {
+        double sum = 0;
+        for (double v : values) {
+            sum += v;
+        }
+        return sum / values.length;
+    }
+
+    /** Half-width of the 99.9% confidence interval of the mean; NaN for one value. */
+    private static double error(double[] values) {
+        int n = values.length;
+        if (n < 2) {
+            return Double.NaN;
+        }
+        double m = mean(values);
+        double squares = 0;
+        for (double v : values) {
+            squares += (v - m) * (v - m);
+        }
+        double sd = Math.sqrt(squares / (n - 1));
+        double t = n - 1 <= T_999.length ? T_999[n - 2] : 3.291;
+        return t * sd / Math.sqrt(n);
+    }
+
+    private static void parent(List<String> selected) throws Exception {
+        Map<String, double[]> forkMeans = new LinkedHashMap<>();
+        for (String name : selected) {
+            forkMeans.put(name, new double[forks]);
+        }
+        for (int f = 0; f < forks; f++) {
+            for (String name : selected) {
+                double m = mean(fork(name));
+                forkMeans.get(name)[f] = m;
+                System.err.printf(Locale.ROOT, "# fork %d/%d %-16s %10.1f ns/op%n", f + 1, forks,
+                        name, m);
+            }
+        }
+
+        System.out.printf(Locale.ROOT, "# %s %s, %d forks x (%d warm-up + %d measured) x %d ms,"
+                + " batches of %d%n", System.getProperty("java.vm.name"),
+                System.getProperty("java.vm.version"), forks, warmups, iterations,
+                iterationMillis, batch);
+        System.out.printf(Locale.ROOT, "%-16s %5s %10s %10s %10s %10s  %s%n", "Benchmark",
+                "Forks", "Score", "Error", "Min fork", "Max fork", "Units");
+        Map<String, double[]> score = new LinkedHashMap<>();
+        for (Map.Entry<String, double[]> e : forkMeans.entrySet()) {
+            double[] v = e.getValue();
+            double[] sorted = v.clone();
+            Arrays.sort(sorted);
+            score.put(e.getKey(), new double[] {mean(v), error(v)});
+            System.out.printf(Locale.ROOT, "%-16s %5d %10.1f %10.1f %10.1f %10.1f  ns/op%n",
+                    e.getKey(), v.length, mean(v), error(v), sorted[0], sorted[v.length - 1]);
+        }
+        for (String kind : new String[] {"drive", "volume"}) {
+            overhead(kind, score);
+        }
+    }
+
+    /**
+     * Library overhead of one method: what it costs beyond the JNI work of
+     * the baseline and beyond the stand-in, relative to the baseline.
+     */
+    private static void overhead(String kind, Map<String, double[]> score) {
+        double[] method = score.get(kind + ".method");
+        double[] baseline = score.get(kind + ".baseline");
+        double[] module = score.get(kind + ".module");
+        double[] platform = score.get(kind + ".platform");
+        double[] empty = score.get("call.empty");
+        if (method == null || baseline == null || module == null || platform == null
+                || empty == null) {
+            return;
+        }
+        double standIn = platform[0] - empty[0];
+        double moduleCall = module[0] - empty[0];
+        double library = method[0] - baseline[0] - standIn;
+        double bridge = method[0] - baseline[0] - moduleCall;
+        double libraryError = Math.sqrt(sq(method[1]) + sq(baseline[1]) + sq(platform[1])
+                + sq(empty[1]));
+        double bridgeError = Math.sqrt(sq(method[1]) + sq(baseline[1]) + sq(module[1])
+                + sq(empty[1]));
+        System.out.printf(Locale.ROOT, "%n%s: stand-in %.1f ns, module with stand-in %.1f ns,"
+                + " module's own work %.1f ns (empty native %.1f ns subtracted)%n", kind, standIn,
+                moduleCall, moduleCall - standIn, empty[0]);
+        System.out.printf(Locale.ROOT, "%s: library overhead (method - baseline - stand-in)"
+                + " / baseline = %.1f / %.1f = %.3f +- %.3f  (method without stand-in = %.2fx"
+                + " baseline; goal <= 1.25x)%n", kind, library, baseline[0],
+                library / baseline[0], libraryError / baseline[0],
+                (method[0] - standIn) / baseline[0]);
+        System.out.printf(Locale.ROOT, "%s: bridge overhead (method - baseline - module call)"
+                + " / baseline = %.1f / %.1f = %.3f +- %.3f%n", kind, bridge, baseline[0],
+                bridge / baseline[0], bridgeError / baseline[0]);
+    }
+
+    private static double sq(double x) {
+        return Double.isNaN(x) ? 0 : x * x;
+    }
+
+    public static void main(String[] args) throws Exception {
+        String child = null;
+        List<String> selected = new ArrayList<>(Arrays.asList(BENCHMARKS));
+        for (int i = 0; i < args.length; i++) {
+            String value = i + 1 < args.length ? args[i + 1] : "";
+            switch (args[i]) {
+                case "--child": child = value; i++; break;
+                case "--forks": forks = Integer.parseInt(value); i++; break;
+                case "--warmup": warmups = Integer.parseInt(value); i++; break;
+                case "--iterations": iterations = Integer.parseInt(value); i++; break;
+                case "--time": iterationMillis = Long.parseLong(value); i++; break;
+                case "--batch": batch = Integer.parseInt(value); i++; break;
+                case "--only": selected = Arrays.asList(value.split(",")); i++; break;
+                default: throw new IllegalArgumentException("unknown option " + args[i]);
+            }
+        }
+        if (child != null) {
+            child(child);
+        } else {
+            parent(selected);
+        }
+    }
+}
