@@ -28,8 +28,9 @@ if grep -E '^WARNING in native method|^WARNING: JNI' "$log" >/dev/null; then
   echo "run_junit: JNI warnings in $log" >&2
   exit 1
 fi
-failed=$(sed -n 's/^\[ *\([0-9][0-9]*\) tests failed *\]$/\1/p' "$log")
-passed=$(sed -n 's/^\[ *\([0-9][0-9]*\) tests successful *\]$/\1/p' "$log")
+# A JVM on Windows ends its lines with CR LF.
+failed=$(sed -n 's/^\[ *\([0-9][0-9]*\) tests failed *\][[:space:]]*$/\1/p' "$log")
+passed=$(sed -n 's/^\[ *\([0-9][0-9]*\) tests successful *\][[:space:]]*$/\1/p' "$log")
 if [ -z "$failed" ] || [ -z "$passed" ]; then
   echo "run_junit: no test summary in $log" >&2
   exit 1
