@@ -36,11 +36,14 @@ std::string modifiedUtf8(const std::u16string& text) {
 }
 
 // Any slot of the table that the library should never touch. Reaching one
-// means the library grew a JNI dependency nobody checked, so stop loudly.
+// means the library grew a JNI dependency nobody checked, so stop loudly,
+// on standard output too since a check may be catching standard error.
 template <size_t Slot>
 void JNICALL trap() {
-  std::fprintf(stderr, "kestrun-loader: the library called JNI table slot %u, which it must not use\n",
-               static_cast<unsigned>(Slot));
+  static const char format[] = "kestrun-loader: the library called JNI table slot %u, which it must not use\n";
+  std::printf(format, static_cast<unsigned>(Slot));
+  std::fflush(stdout);
+  std::fprintf(stderr, format, static_cast<unsigned>(Slot));
   std::fflush(stderr);
   std::_Exit(70);
 }

@@ -5,6 +5,8 @@
 //
 // Without a path it loads the DLL built for its own architecture, from its
 // own directory, the build tree beside it, or a dist\ directory above it.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -76,6 +78,8 @@ int main(int argc, char** argv) {
     }
   }
   if (dll.empty()) dll = defaultDll();
+  // Plain line feeds, so the output reads the same when captured on Linux.
+  _setmode(_fileno(stdout), _O_BINARY);
 
   loader::KestrunLibrary library;
   std::string error;

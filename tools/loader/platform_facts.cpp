@@ -108,4 +108,16 @@ std::string unmappedDriveName() {
   return std::string();
 }
 
+std::string otherVolumeName(const std::string& drive) {
+  const VolumeFact mine = readVolumeFact(drive);
+  const DWORD mapped = GetLogicalDrives();
+  for (char c = 'Z'; c >= 'A'; --c) {
+    const std::string name = std::string(1, c) + ":";
+    if (!(mapped & (1u << (c - 'A'))) || name == drive) continue;
+    const VolumeFact other = readVolumeFact(name);
+    if (other.ok && (!mine.ok || other.serial != mine.serial)) return name;
+  }
+  return std::string();
+}
+
 }  // namespace loader

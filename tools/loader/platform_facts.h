@@ -52,6 +52,9 @@ DriveFact readDriveFact(const std::string& name);  // "C:", opened without acces
 // A drive letter GetLogicalDrives reports as unmapped, as "Q:"; empty when
 // every letter is taken.
 std::string unmappedDriveName();
+// Another mapped volume that answers with a serial number different from
+// `drive`'s, as "Z:"; empty when there is none.
+std::string otherVolumeName(const std::string& drive);
 
 }  // namespace loader
 
