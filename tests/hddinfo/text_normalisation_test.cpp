@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -88,13 +89,22 @@ TEST(FlipAndCodeBytes, FallsBackToRawPrintableText) {
 }
 
 TEST(FlipAndCodeBytes, HighBytesAreNeitherSpaceNorPrintable) {
-  // C libraries that treat 0x85 or 0xA0 as space would decode these as "A"
-  // and "AB", or keep the raw text.
-  EXPECT_EQ(extract("41\x85\x85" "42", 0), "");
-  EXPECT_EQ(extract("41\xA0\xA0" "42", 0), "");
-  EXPECT_EQ(extract("XYZ\x85", 0), "");
-  EXPECT_EQ(extract("\xA0XYZ", 0), "");
-  EXPECT_EQ(extract("XY\xE9Z", 0), "");
+  // The process may run in the user's code page (a JVM often does); there
+  // msvcrt counts 0xA0 as space and most high bytes as printable. Classes must
+  // not follow it: these would otherwise decode as "A" or keep raw text.
+  for (const char* locale : {"C", ""}) {
+    SCOPED_TRACE(locale);
+    std::setlocale(LC_ALL, locale);
+    EXPECT_EQ(extract("41\x85\x85" "42", 0), "");
+    EXPECT_EQ(extract("41\xA0\xA0" "42", 0), "");
+    EXPECT_EQ(extract("XYZ\x85", 0), "");
+    EXPECT_EQ(extract("\xA0XYZ", 0), "");
+    EXPECT_EQ(extract("XY\xE9Z", 0), "");
+    char text[] = "\xA0x\x85";
+    trim(text);
+    EXPECT_STREQ(text, "\xA0x\x85");
+  }
+  std::setlocale(LC_ALL, "C");
 }
 
 TEST(FlipAndCodeBytes, PositionOutsideDataIsAbsent) {
@@ -145,9 +155,6 @@ TEST(Trim, RemovesSurroundingWhitespaceOnly) {
   char c[] = " x ";
   trim(c);
   EXPECT_STREQ(c, "x");
-  char d[] = "\xA0x\x85";
-  trim(d);
-  EXPECT_STREQ(d, "\xA0x\x85");
   trim(nullptr);
 }
 

@@ -119,6 +119,15 @@ TEST_F(ZeroRightsQuery, StringPositionsOutsideReplyAreAbsent) {
   EXPECT_STREQ(record.vendor, "ATA");
 }
 
+TEST_F(ZeroRightsQuery, HexEncodedBlanksEndUpEmpty) {
+  script(typicalDrive().text(kVendor, "2020202020202020").text(kProduct, "202020"),
+         replyOf(geometry(12, 1)));
+  EXPECT_EQ(query(), 1);
+  EXPECT_STREQ(record.vendor, "");
+  EXPECT_STREQ(record.model, "");
+  EXPECT_STREQ(record.serial, "Z1D2X3Y4");
+}
+
 TEST_F(ZeroRightsQuery, ReplyByteCountBoundsStrings) {
   Descriptor d;
   d.text(kVendor, "ATA").text(kProduct, "MODEL-X").text(kRevision, "1.0");
@@ -154,8 +163,8 @@ TEST_F(ZeroRightsQuery, SerialNeedsAlphanumericByte0Or19) {
     const char* serial;
   } cases[] = {
       {"X-", ""},                                          // "-X", byte 19 empty
-      {"X-ABCDEFGHIJKLMNOP-.", ""},                        // byte 19 is '-'
-      {"X-ABCDEFGHIJKLMNOPQR", "-XBADCFEHGJILKNMPORQ"},    // byte 19 is 'Q'
+      {"X-ABCDEFGHIJKLMNOP.Q", ""},                        // byte 19 is '.'
+      {"X-ABCDEFGHIJKLMNOPQ.", "-XBADCFEHGJILKNMPO.Q"},    // byte 19 is 'Q'
       {"          A-CBEDGFIH", "-ABCDEFGHI"},              // 'I' left behind the end
   };
   for (const Case& c : cases) {
