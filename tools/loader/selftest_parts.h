@@ -21,6 +21,7 @@ void checkAdapters(SelftestContext& ctx);
 void checkFolder(SelftestContext& ctx);
 void checkVolume(SelftestContext& ctx);
 void checkDrive(SelftestContext& ctx);
+void checkThreads(SelftestContext& ctx);
 
 // Every string and element block given back, no JNI rule broken, and no
 // JNI call other than the exception and release family made while an
