@@ -5,6 +5,7 @@ import java.io.File;
 import java.io.IOException;
 import java.io.InputStreamReader;
 import java.lang.management.ManagementFactory;
+import java.lang.management.ThreadMXBean;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -25,6 +26,8 @@ import net.orvek.vesk_orla.networkinfo.testing.StandIn;
  * score is the mean over the forks' means with a 99.9% confidence interval
  * across forks. Forks are taken round by round over all benchmarks, so a
  * change in machine load while the run lasts touches every benchmark alike.
+ * Each score comes twice: in wall-clock time, and in the calling thread's CPU
+ * time, which leaves out the waits for a core on a shared machine.
  *
  * <p>Every call is checked to succeed. The stand-ins record every call, so
  * each batch of calls starts from a freshly scripted stand-in; the
@@ -52,6 +55,7 @@ public final class JniBench {
 
     private static final Vandrel.HDDInfo HDD = new Vandrel.HDDInfo();
     private static final Vandrel.VolInfo VOL = new Vandrel.VolInfo();
+    private static final ThreadMXBean THREAD = ManagementFactory.getThreadMXBean();
 
     private static int forks = 5;
     private static int warmups = 5;
@@ -123,13 +127,20 @@ public final class JniBench {
         }
     }
 
-    /** One iteration: batches of calls until the time is up; ns per call. */
-    private static double iteration(Op op) {
+    /**
+     * One iteration: batches of calls until the time is up. Returns ns per
+     * call of wall-clock time and of this thread's CPU time; the second leaves
+     * out the time the thread waited for a core, which on a busy machine is
+     * most of the noise.
+     */
+    private static double[] iteration(Op op) {
         final long target = iterationMillis * 1_000_000L;
         long elapsed = 0;
+        long cpu = 0;
         long calls = 0;
         while (elapsed < target) {
             rescript();
+            long cpuStart = THREAD.getCurrentThreadCpuTime();
             long start = System.nanoTime();
             for (int i = 0; i < batch; i++) {
                 if (!op.call()) {
@@ -137,9 +148,10 @@ public final class JniBench {
                 }
             }
             elapsed += System.nanoTime() - start;
+            cpu += THREAD.getCurrentThreadCpuTime() - cpuStart;
             calls += batch;
         }
-        return (double) elapsed / calls;
+        return new double[] {(double) elapsed / calls, (double) cpu / calls};
     }
 
     private static void child(String name) {
@@ -149,10 +161,12 @@ public final class JniBench {
         rescript();
         checkAnswers(name, op);
         for (int i = 0; i < warmups; i++) {
-            System.out.printf(Locale.ROOT, "warmup %d: %.2f%n", i, iteration(op));
+            double[] ns = iteration(op);
+            System.out.printf(Locale.ROOT, "warmup %d: %.2f %.2f%n", i, ns[0], ns[1]);
         }
         for (int i = 0; i < iterations; i++) {
-            System.out.printf(Locale.ROOT, "iteration %d: %.3f%n", i, iteration(op));
+            double[] ns = iteration(op);
+            System.out.printf(Locale.ROOT, "iteration %d: %.3f %.3f%n", i, ns[0], ns[1]);
         }
         if (failures != 0) {
             System.out.println("failed calls: " + failures);
@@ -160,7 +174,7 @@ public final class JniBench {
         }
     }
 
-    /** Runs one fork; the measured iterations' ns per call. */
+    /** Runs one fork; the mean ns per call of its measured iterations, wall and CPU. */
     private static double[] fork(String name) throws IOException, InterruptedException {
         List<String> command = new ArrayList<>();
         command.add(System.getProperty("java.home") + File.separator + "bin" + File.separator
@@ -172,14 +186,16 @@ public final class JniBench {
         command.addAll(Arrays.asList("--child", name, "--warmup", "" + warmups, "--iterations",
                 "" + iterations, "--time", "" + iterationMillis, "--batch", "" + batch));
         Process process = new ProcessBuilder(command).redirectErrorStream(true).start();
-        List<Double> measured = new ArrayList<>();
+        List<double[]> measured = new ArrayList<>();
         StringBuilder output = new StringBuilder();
         try (BufferedReader in = new BufferedReader(
                 new InputStreamReader(process.getInputStream(), StandardCharsets.UTF_8))) {
             for (String line; (line = in.readLine()) != null;) {
                 output.append(line).append('\n');
                 if (line.startsWith("iteration ")) {
-                    measured.add(Double.parseDouble(line.substring(line.indexOf(':') + 1).trim()));
+                    String[] ns = line.substring(line.indexOf(':') + 1).trim().split(" ");
+                    measured.add(new double[] {Double.parseDouble(ns[0]),
+                        Double.parseDouble(ns[1])});
                 }
             }
         }
@@ -188,11 +204,12 @@ public final class JniBench {
             throw new IllegalStateException("fork of " + name + " failed (status " + status
                     + "):\n" + output);
         }
-        double[] result = new double[measured.size()];
-        for (int i = 0; i < result.length; i++) {
-            result[i] = measured.get(i);
+        double[] sum = new double[2];
+        for (double[] ns : measured) {
+            sum[0] += ns[0];
+            sum[1] += ns[1];
         }
-        return result;
+        return new double[] {sum[0] / measured.size(), sum[1] / measured.size()};
     }
 
     // Two-sided 99.9% quantiles of Student's t for 1 to 30 degrees of freedom.
@@ -227,16 +244,22 @@ public final class JniBench {
     }
 
     private static void parent(List<String> selected) throws Exception {
-        Map<String, double[]> forkMeans = new LinkedHashMap<>();
-        for (String name : selected) {
-            forkMeans.put(name, new double[forks]);
+        // Per clock (wall, CPU), per benchmark, each fork's mean.
+        List<Map<String, double[]>> forkMeans = new ArrayList<>();
+        for (int clock = 0; clock < 2; clock++) {
+            Map<String, double[]> means = new LinkedHashMap<>();
+            for (String name : selected) {
+                means.put(name, new double[forks]);
+            }
+            forkMeans.add(means);
         }
         for (int f = 0; f < forks; f++) {
             for (String name : selected) {
-                double m = mean(fork(name));
-                forkMeans.get(name)[f] = m;
-                System.err.printf(Locale.ROOT, "# fork %d/%d %-16s %10.1f ns/op%n", f + 1, forks,
-                        name, m);
+                double[] m = fork(name);
+                forkMeans.get(0).get(name)[f] = m[0];
+                forkMeans.get(1).get(name)[f] = m[1];
+                System.err.printf(Locale.ROOT, "# fork %d/%d %-16s %10.1f wall %10.1f cpu ns/op%n",
+                        f + 1, forks, name, m[0], m[1]);
             }
         }
 
@@ -244,19 +267,25 @@ public final class JniBench {
                 + " batches of %d%n", System.getProperty("java.vm.name"),
                 System.getProperty("java.vm.version"), forks, warmups, iterations,
                 iterationMillis, batch);
-        System.out.printf(Locale.ROOT, "%-16s %5s %10s %10s %10s %10s  %s%n", "Benchmark",
-                "Forks", "Score", "Error", "Min fork", "Max fork", "Units");
-        Map<String, double[]> score = new LinkedHashMap<>();
-        for (Map.Entry<String, double[]> e : forkMeans.entrySet()) {
-            double[] v = e.getValue();
-            double[] sorted = v.clone();
-            Arrays.sort(sorted);
-            score.put(e.getKey(), new double[] {mean(v), error(v)});
-            System.out.printf(Locale.ROOT, "%-16s %5d %10.1f %10.1f %10.1f %10.1f  ns/op%n",
-                    e.getKey(), v.length, mean(v), error(v), sorted[0], sorted[v.length - 1]);
-        }
-        for (String kind : new String[] {"drive", "volume"}) {
-            overhead(kind, score);
+        String[] clocks = {"wall-clock time", "thread CPU time"};
+        for (int clock = 0; clock < 2; clock++) {
+            System.out.printf(Locale.ROOT, "%n## %s (score: mean of the fork means; error:"
+                    + " 99.9%% confidence half-width across forks)%n", clocks[clock]);
+            System.out.printf(Locale.ROOT, "%-16s %5s %10s %10s %10s %10s  %s%n", "Benchmark",
+                    "Forks", "Score", "Error", "Min fork", "Max fork", "Units");
+            Map<String, double[]> score = new LinkedHashMap<>();
+            for (Map.Entry<String, double[]> e : forkMeans.get(clock).entrySet()) {
+                double[] v = e.getValue();
+                double[] sorted = v.clone();
+                Arrays.sort(sorted);
+                score.put(e.getKey(), new double[] {mean(v), error(v)});
+                System.out.printf(Locale.ROOT, "%-16s %5d %10.1f %10.1f %10.1f %10.1f  ns/op%n",
+                        e.getKey(), v.length, mean(v), error(v), sorted[0],
+                        sorted[v.length - 1]);
+            }
+            for (String kind : new String[] {"drive", "volume"}) {
+                overhead(kind, score);
+            }
         }
     }
 
