@@ -90,27 +90,13 @@ TEST_F(StandinQuery, SmartReadsIdentifyBlock) {
   EXPECT_EQ(stderrOf([&] { EXPECT_EQ(readLetterHddInfoWithSMART("C:", &record), 1); }), "");
   expectIdentified(record);
 
-  const std::vector<standin::Open> opens = standin::opens();
-  ASSERT_EQ(opens.size(), 1u);
-  EXPECT_EQ(opens[0].path, path);
-  EXPECT_EQ(opens[0].access, kReadWrite);
-  EXPECT_EQ(opens[0].share, 7u);
-  EXPECT_EQ(opens[0].disposition, 3u);
-  EXPECT_EQ(opens[0].flags, 0u);
-  EXPECT_FALSE(opens[0].security);
-  EXPECT_FALSE(opens[0].templateGiven);
-
+  expectSingleOpen(path, kReadWrite, 7);
   const std::vector<standin::Request> requests = standin::requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].code, kGetVersion);
-  EXPECT_EQ(requests[0].inSize, 0u);
-  EXPECT_EQ(requests[0].outSize, 24u);
-  EXPECT_EQ(requests[1].code, kReceiveDriveData);
+  expectRequest(requests[0], kGetVersion, {}, 24);
   std::vector<uint8_t> command(33, 0);
   command[10] = 0xEC;  // bCommandReg: IDENTIFY DEVICE, nothing else set
-  EXPECT_EQ(requests[1].inSize, 33u);
-  EXPECT_EQ(requests[1].input, command);
-  EXPECT_EQ(requests[1].outSize, 529u);
+  expectRequest(requests[1], kReceiveDriveData, command, 529);
 }
 
 TEST_F(StandinQuery, SmartOnPhysicalDrive) {
@@ -156,28 +142,17 @@ TEST_F(StandinQuery, AdminCommandFollowsDriveNumberAndDeviceMap) {
     EXPECT_EQ(readDriveHddInfoWithAdminRights(c.drive, &record), 1);
     expectIdentified(record);
 
-    const std::vector<standin::Open> opens = standin::opens();
-    ASSERT_EQ(opens.size(), 1u);
-    EXPECT_EQ(opens[0].path, path);
-    EXPECT_EQ(opens[0].access, kReadWrite);
-    EXPECT_EQ(opens[0].share, 3u);
-    EXPECT_EQ(opens[0].disposition, 3u);
-
+    expectSingleOpen(path, kReadWrite, 3);
     const std::vector<standin::Request> requests = standin::requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].code, kGetVersion);
-    EXPECT_EQ(requests[0].inSize, 0u);
-    EXPECT_EQ(requests[0].outSize, 24u);
-    EXPECT_EQ(requests[1].code, kReceiveDriveData);
-    EXPECT_EQ(requests[1].inSize, 32u);
-    EXPECT_EQ(requests[1].outSize, 528u);
+    expectRequest(requests[0], kGetVersion, {}, 24);
     std::vector<uint8_t> command(32, 0);
     command[1] = 0x02;  // cBufferSize 512
     command[5] = 1;     // bSectorCountReg
     command[9] = c.driveHead;
     command[10] = c.command;
     command[12] = c.driveByte;
-    EXPECT_EQ(requests[1].input, command);
+    expectRequest(requests[1], kReceiveDriveData, command, 528);
   }
 }
 

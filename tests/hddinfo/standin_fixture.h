@@ -56,6 +56,29 @@ inline bool allZero(const HddInfoRecord& r) {
   return true;
 }
 
+// The one open a query made: path, rights and share mode; always an
+// existing device, no flags, no security attributes, no template.
+inline void expectSingleOpen(const std::string& path, DWORD access, DWORD share) {
+  const std::vector<standin::Open> opens = standin::opens();
+  ASSERT_EQ(opens.size(), 1u);
+  EXPECT_EQ(opens[0].path, path);
+  EXPECT_EQ(opens[0].access, access);
+  EXPECT_EQ(opens[0].share, share);
+  EXPECT_EQ(opens[0].disposition, 3u);  // OPEN_EXISTING
+  EXPECT_EQ(opens[0].flags, 0u);
+  EXPECT_FALSE(opens[0].security);
+  EXPECT_FALSE(opens[0].templateGiven);
+}
+
+inline void expectRequest(const standin::Request& r, DWORD code,
+                          const std::vector<uint8_t>& input, DWORD outSize) {
+  EXPECT_EQ(r.code, code);
+  EXPECT_EQ(r.inSize, input.size());
+  EXPECT_EQ(r.input, input);
+  EXPECT_EQ(r.outSize, outSize);
+  EXPECT_TRUE(r.returnedGiven);  // synchronous requests need the count pointer
+}
+
 // Little-endian field writers for driver replies.
 inline void putInt32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value) {
   std::memcpy(&bytes[offset], &value, sizeof value);

@@ -54,6 +54,12 @@ Descriptor typicalDrive() {
       .text(kSerial, "2020315a324433583459");
 }
 
+// A system error code and how the diagnostics print it.
+struct ErrorText {
+  DWORD error;
+  const char* printed;
+};
+
 class ZeroRightsQuery : public StandinTest {
  protected:
   void script(const Descriptor& d, const standin::Reply& geo) {
@@ -86,26 +92,11 @@ TEST_F(ZeroRightsQuery, ReadsIdentityAndGeometry) {
 TEST_F(ZeroRightsQuery, OpensWithoutRightsAndSendsExactRequests) {
   script(typicalDrive(), replyOf(geometry(12, 1)));
   ASSERT_EQ(query(), 1);
-  const std::vector<standin::Open> opens = standin::opens();
-  ASSERT_EQ(opens.size(), 1u);
-  EXPECT_EQ(opens[0].path, kDrive);
-  EXPECT_EQ(opens[0].access, 0u);
-  EXPECT_EQ(opens[0].share, 3u);
-  EXPECT_EQ(opens[0].disposition, 3u);  // OPEN_EXISTING
-  EXPECT_EQ(opens[0].flags, 0u);
-  EXPECT_FALSE(opens[0].security);
-  EXPECT_FALSE(opens[0].templateGiven);
-
+  expectSingleOpen(kDrive, 0, 3);
   const std::vector<standin::Request> requests = standin::requests();
   ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].code, kQueryProperty);
-  EXPECT_EQ(requests[0].inSize, 12u);
-  EXPECT_EQ(requests[0].input, std::vector<uint8_t>(12, 0));
-  EXPECT_EQ(requests[0].outSize, 10000u);
-  EXPECT_EQ(requests[1].code, kGeometry);
-  EXPECT_EQ(requests[1].inSize, 0u);
-  EXPECT_EQ(requests[1].outSize, 10000u);
-  for (const standin::Request& r : requests) EXPECT_TRUE(r.returnedGiven);
+  expectRequest(requests[0], kQueryProperty, std::vector<uint8_t>(12, 0), 10000);
+  expectRequest(requests[1], kGeometry, {}, 10000);
 }
 
 TEST_F(ZeroRightsQuery, StringPositionsOutsideReplyAreAbsent) {
@@ -214,11 +205,8 @@ TEST_F(ZeroRightsQuery, WithoutGeometryNoGeometryRequest) {
 }
 
 TEST_F(ZeroRightsQuery, OpenFailureReportsPathAndSignedAndHexCode) {
-  struct Case {
-    DWORD error;
-    const char* printed;
-  } cases[] = {{5, "5:0x5"}, {0x80070005u, "-2147024891:0x80070005"}};
-  for (const Case& c : cases) {
+  const ErrorText cases[] = {{5, "5:0x5"}, {0x80070005u, "-2147024891:0x80070005"}};
+  for (const ErrorText& c : cases) {
     standin::reset();
     standin::addDevice(kDrive, c.error);
     record = dirtyRecord();
@@ -230,11 +218,8 @@ TEST_F(ZeroRightsQuery, OpenFailureReportsPathAndSignedAndHexCode) {
 }
 
 TEST_F(ZeroRightsQuery, DescriptorFailureReportsCode) {
-  struct Case {
-    DWORD error;
-    const char* printed;
-  } cases[] = {{50, "50"}, {0x80070005u, "-2147024891"}};
-  for (const Case& c : cases) {
+  const ErrorText cases[] = {{50, "50"}, {0x80070005u, "-2147024891"}};
+  for (const ErrorText& c : cases) {
     standin::reset();
     script(Descriptor(), replyOf(geometry(12, 1)));
     standin::setReply(kDrive, kQueryProperty, failureOf(c.error));
