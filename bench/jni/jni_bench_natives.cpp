@@ -6,6 +6,11 @@
 //   module    - the drive module's call alone, no JNI work beyond the call;
 //   platform  - only the stand-in calls the module makes, with the same
 //               arguments, so the stand-in's own cost can be taken out;
+//   combined  - the module call and then the baseline's JNI work in one
+//               native: what the bridge's structure costs at the least, so
+//               the bridge's own code can be told from the two parts meeting
+//               in one call (the module's buffer clearing evicts what the
+//               JNI lookups had in cache);
 //   empty     - a native that returns at once: the price of the call itself.
 // This library links its own copy of the module and the stand-in (hidden
 // from other libraries), scripted through script() like the host library's.
@@ -105,6 +110,29 @@ JNIEXPORT jboolean JNICALL Java_net_orvek_vesk_1orla_networkinfo_bench_BenchNati
     JNIEnv*, jclass) {
   VolumeInfoRecord record;
   return readVolumeInfo("C:", &record) && record.filesystemName[0] ? JNI_TRUE : JNI_FALSE;
+}
+
+JNIEXPORT jboolean JNICALL
+Java_net_orvek_vesk_1orla_networkinfo_bench_BenchNatives_driveCombined(JNIEnv* env, jclass cls,
+                                                                       jstring letter,
+                                                                       jboolean withGeometry,
+                                                                       jobject info) {
+  HddInfoRecord record;
+  if (!readLetterHddInfoAndGeometryWithZeroRights("C:", withGeometry ? 1 : 0, &record)) {
+    return JNI_FALSE;
+  }
+  return Java_net_orvek_vesk_1orla_networkinfo_bench_BenchNatives_driveBaseline(
+      env, cls, letter, withGeometry, info);
+}
+
+JNIEXPORT jboolean JNICALL
+Java_net_orvek_vesk_1orla_networkinfo_bench_BenchNatives_volumeCombined(JNIEnv* env, jclass cls,
+                                                                        jstring name,
+                                                                        jobject info) {
+  VolumeInfoRecord record;
+  if (!readVolumeInfo("C:", &record)) return JNI_FALSE;
+  return Java_net_orvek_vesk_1orla_networkinfo_bench_BenchNatives_volumeBaseline(env, cls, name,
+                                                                                 info);
 }
 
 // Only the stand-in calls of the drive query, with its arguments: open,

@@ -25,6 +25,12 @@ final class BenchNatives {
     /** The module's volume query on C: alone. */
     static native boolean volumeModule();
 
+    /** The module's drive query, then the drive baseline, in one native. */
+    static native boolean driveCombined(String letter, boolean withGeometry, Vandrel.HDDInfo info);
+
+    /** The module's volume query, then the volume baseline, in one native. */
+    static native boolean volumeCombined(String volume, Vandrel.VolInfo info);
+
     /** Only the stand-in calls the drive query makes. */
     static native boolean drivePlatform(boolean withGeometry);
 

@@ -41,8 +41,9 @@ import net.orvek.vesk_orla.networkinfo.testing.StandIn;
 public final class JniBench {
     private static final String[] BENCHMARKS = {
         "call.empty",
-        "drive.method", "drive.baseline", "drive.module", "drive.platform",
+        "drive.method", "drive.baseline", "drive.module", "drive.platform", "drive.combined",
         "volume.method", "volume.baseline", "volume.module", "volume.platform",
+        "volume.combined",
     };
 
     private static final String LETTER = "C:";
@@ -79,6 +80,8 @@ public final class JniBench {
                 return () -> Vandrel.readLetterHddInfoAndGeometryWithZeroRights(LETTER, true, HDD);
             case "drive.baseline":
                 return () -> BenchNatives.driveBaseline(LETTER, true, HDD);
+            case "drive.combined":
+                return () -> BenchNatives.driveCombined(LETTER, true, HDD);
             case "drive.module":
                 return () -> BenchNatives.driveModule(true);
             case "drive.platform":
@@ -87,6 +90,8 @@ public final class JniBench {
                 return () -> Vandrel.readVolumeInfo(LETTER, VOL);
             case "volume.baseline":
                 return () -> BenchNatives.volumeBaseline(LETTER, VOL);
+            case "volume.combined":
+                return () -> BenchNatives.volumeCombined(LETTER, VOL);
             case "volume.module":
                 return BenchNatives::volumeModule;
             case "volume.platform":
@@ -114,11 +119,13 @@ public final class JniBench {
             throw new IllegalStateException(name + " failed");
         }
         boolean ok = true;
-        if (name.equals("drive.method") || name.equals("drive.baseline")) {
+        if (name.equals("drive.method") || name.equals("drive.baseline")
+                || name.equals("drive.combined")) {
             ok = "S4EWNX0R1234".equals(HDD.serial) && "Samsung SSD 870 EVO".equals(HDD.model)
                     && "Kingston".equals(HDD.vendor) && "SVT02B6Q".equals(HDD.revision)
                     && !HDD.removable && HDD.geometryAvailable && HDD.size == SIZE;
-        } else if (name.equals("volume.method") || name.equals("volume.baseline")) {
+        } else if (name.equals("volume.method") || name.equals("volume.baseline")
+                || name.equals("volume.combined")) {
             ok = VOL.serialNumberHi == 0x1234 && VOL.serialNumberLo == 0xABCD
                     && "NTFS".equals(VOL.filesystemName);
         }
@@ -322,6 +329,14 @@ public final class JniBench {
         System.out.printf(Locale.ROOT, "%s: bridge overhead (method - baseline - module call)"
                 + " / baseline = %.1f / %.1f = %.3f +- %.3f%n", kind, bridge, baseline[0],
                 bridge / baseline[0], bridgeError / baseline[0]);
+        double[] combined = score.get(kind + ".combined");
+        if (combined != null) {
+            System.out.printf(Locale.ROOT, "%s: module and baseline in one native %.1f ns"
+                    + " (%.1f ns more than apart); method / combined = %.3f +- %.3f%n", kind,
+                    combined[0], combined[0] + empty[0] - baseline[0] - module[0],
+                    method[0] / combined[0], Math.sqrt(sq(method[1] / combined[0])
+                            + sq(method[0] * combined[1] / (combined[0] * combined[0]))));
+        }
     }
 
     private static double sq(double x) {
