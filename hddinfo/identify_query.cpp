@@ -5,7 +5,7 @@
 
 #include "../platform/windows_api.h"
 #include "hddinfo_private.h"
-#include "scoped_handle.h"
+#include "device_request.h"
 
 namespace hddinfo_private {
 
@@ -57,23 +57,16 @@ void decodeResult(const unsigned char* output, HddInfoRecord* info) {
 
 int _readWithSMART(const char* path, HddInfoRecord* info) {
   std::memset(info, 0, sizeof *info);
-  ScopedHandle drive(CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
-  if (!drive.valid()) {
-    reportOpenFailure(path, GetLastError());
-    return 0;
-  }
+  ScopedHandle drive(openDevice(path, GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+  if (!drive.valid()) return 0;
 
   GETVERSIONINPARAMS version;
   std::memset(&version, 0, sizeof version);
   DWORD received = 0;
   if (!DeviceIoControl(drive.get(), SMART_GET_VERSION, nullptr, 0, &version, sizeof version,
                        &received, nullptr)) {
-    DWORD error = GetLastError();
-    drive.close();
-    reportRequestFailure("SMART_GET_VERSION", error);
-    return 0;
+    return failRequest(drive, "SMART_GET_VERSION");
   }
 
   // One buffer serves as command input and as output.
@@ -82,10 +75,7 @@ int _readWithSMART(const char* path, HddInfoRecord* info) {
   reinterpret_cast<SENDCMDINPARAMS*>(command)->irDriveRegs.bCommandReg = ATA_IDENTIFY_DEVICE;
   if (!DeviceIoControl(drive.get(), SMART_RCV_DRIVE_DATA, command, sizeof(SENDCMDINPARAMS),
                        command, sizeof command, &received, nullptr)) {
-    DWORD error = GetLastError();
-    drive.close();
-    reportRequestFailure("SMART_RCV_DRIVE_DATA", error);
-    return 0;
+    return failRequest(drive, "SMART_RCV_DRIVE_DATA");
   }
 
   decodeResult(command, info);
@@ -116,13 +106,9 @@ int readDriveHddInfoWithAdminRights(int drive, HddInfoRecord* info) {
   std::memset(info, 0, sizeof *info);
   char path[PATH_SIZE];
   formatPhysicalDrivePath(path, drive);
-  ScopedHandle device(CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                  nullptr));
-  if (!device.valid()) {
-    reportOpenFailure(path, GetLastError());
-    return 0;
-  }
+  ScopedHandle device(openDevice(path, GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE));
+  if (!device.valid()) return 0;
 
   GETVERSIONINPARAMS version;
   std::memset(&version, 0, sizeof version);
@@ -131,10 +117,7 @@ int readDriveHddInfoWithAdminRights(int drive, HddInfoRecord* info) {
   if (!DeviceIoControl(device.get(), SMART_GET_VERSION, nullptr, 0, &version, sizeof version,
                        &received, nullptr) ||
       version.bIDEDeviceMap == 0) {
-    DWORD error = GetLastError();
-    device.close();
-    reportRequestFailure("DFP_GET_VERSION", error);
-    return 0;
+    return failRequest(device, "DFP_GET_VERSION");
   }
 
   const unsigned number = static_cast<unsigned>(drive);
@@ -159,10 +142,7 @@ int readDriveHddInfoWithAdminRights(int drive, HddInfoRecord* info) {
   std::memset(out, 0, sizeof out);
   if (!DeviceIoControl(device.get(), SMART_RCV_DRIVE_DATA, &in, sizeof in - 1, out,
                        sizeof out - 1, &received, nullptr)) {
-    DWORD error = GetLastError();
-    device.close();
-    reportRequestFailure("DFP_RECEIVE_DRIVE_DATA", error);
-    return 0;
+    return failRequest(device, "DFP_RECEIVE_DRIVE_DATA");
   }
 
   decodeResult(out, info);

@@ -4,7 +4,7 @@
 
 #include "../platform/windows_api.h"
 #include "hddinfo_private.h"
-#include "scoped_handle.h"
+#include "device_request.h"
 
 namespace hddinfo_private {
 
@@ -35,12 +35,8 @@ void copyText(char (&dst)[HDDINFO_TEXT_SIZE], const char* src) {
 
 int readWithZeroRights(const char* path, int withGeometry, HddInfoRecord* info) {
   std::memset(info, 0, sizeof *info);
-  ScopedHandle drive(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
-  if (!drive.valid()) {
-    reportOpenFailure(path, GetLastError());
-    return 0;
-  }
+  ScopedHandle drive(openDevice(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE));
+  if (!drive.valid()) return 0;
 
   STORAGE_PROPERTY_QUERY query;
   std::memset(&query, 0, sizeof query);
@@ -52,10 +48,7 @@ int readWithZeroRights(const char* path, int withGeometry, HddInfoRecord* info) 
   DWORD received = 0;
   if (!DeviceIoControl(drive.get(), IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, reply,
                        sizeof reply, &received, nullptr)) {
-    DWORD error = GetLastError();
-    drive.close();
-    reportRequestFailure("IOCTL_STORAGE_QUERY_PROPERTY", error);
-    return 0;
+    return failRequest(drive, "IOCTL_STORAGE_QUERY_PROPERTY");
   }
   // Strings are looked for only in what the driver actually wrote.
   const size_t valid = received < sizeof reply ? received : sizeof reply;
