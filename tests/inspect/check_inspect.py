@@ -1,0 +1,332 @@
+#!/usr/bin/env python3
+"""Runs kestrun-inspect.exe under Wine and checks what it prints.
+
+  check_inspect.py CASE --bits 32|64 --wine WINE_SH --inspect EXE
+                   --loader EXE --dll DLL --version VERSION
+
+CASE is one of java_view, all_queries, unmapped, usage, dll_errors. The
+facts the tool reports are held against kestrun-loader's report of the same
+DLL and against what Wine is known to answer (NTFS volumes, a geometry with
+a real size, no descriptor strings, SMART requests refused). Prints one line
+per check and "N passed, M failed"; exits non-zero on any failure.
+"""
+import argparse
+import ntpath
+import re
+import subprocess
+import sys
+
+DLL_NAMES = {64: "Kestrun-win32x86_64.dll", 32: "Kestrun-win32x86.dll"}
+DRIVE_FIELDS = ["serial", "model", "vendor", "revision", "removable", "geometryAvailable", "size"]
+SMART_VERSION_FAILED = re.compile(r"^DeviceIOControl SMART_GET_VERSION error = \d+$")
+DFP_VERSION_FAILED = re.compile(r"^DeviceIOControl DFP_GET_VERSION error = \d+$")
+
+
+class Checks:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+
+    def check(self, ok, what, detail=""):
+        if ok:
+            self.passed += 1
+            print("ok      " + what)
+        else:
+            self.failed += 1
+            print("FAILED  " + what + (": " + detail if detail else ""))
+        return ok
+
+    def equal(self, actual, expected, what):
+        return self.check(actual == expected, what, "got %r, expected %r" % (actual, expected))
+
+
+class Runner:
+    def __init__(self, args):
+        self.args = args
+
+    def run(self, program, *argv):
+        p = subprocess.run([self.args.wine, program] + list(argv), stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, timeout=240)
+        return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1").replace("\r\n", "\n")
+
+    def inspect(self, *argv):
+        return self.run(self.args.inspect, *argv)
+
+
+def blocks(text):
+    """Paragraphs of the report, keyed by their first line."""
+    out = {}
+    for para in text.split("\n\n"):
+        lines = para.strip("\n").split("\n")
+        if lines and lines[0]:
+            out[lines[0]] = lines[1:]
+    return out
+
+
+def rows(lines, indent):
+    """Label/value rows printed as indent + %-18s + space + value."""
+    values = {}
+    for line in lines:
+        label = line[indent:indent + 18].strip()
+        values.setdefault(label, []).append(line[indent + 19:])
+    return {k: v[0] if len(v) == 1 else v for k, v in values.items()}
+
+
+def header(text):
+    """The report's first paragraph: label, two or more spaces, value."""
+    values = {}
+    for line in text.split("\n\n", 1)[0].split("\n")[1:]:
+        m = re.match(r"^(\S.*?)\s{2,}(.*)$", line)
+        if m:
+            values[m.group(1)] = m.group(2)
+    return values
+
+
+def find_block(report, prefix):
+    for head, lines in report.items():
+        if head.startswith(prefix):
+            return head, lines
+    return None, []
+
+
+def loader_facts(runner):
+    """Volume, drive and adapter facts from kestrun-loader's report of the same DLL."""
+    status, out, _ = runner.run(runner.args.loader, runner.args.dll)
+    if status != 0:
+        raise RuntimeError("kestrun-loader exited with %d" % status)
+    report = blocks(out.replace("\r\n", "\n"))
+    _, volume = find_block(report, 'readVolumeInfo("C:")')
+    _, drive = find_block(report, 'readLetterHddInfoAndGeometryWithZeroRights("C:", withGeometry=true)')
+    adapters, _ = find_block(report, "getLocalEthernetProperties:")
+    folder, _ = find_block(report, "getCommonAppdataDir:")
+    return {
+        "volume": rows(volume, 4),
+        "drive": rows(drive, 4),
+        "adapters": adapters.split(":", 1)[1].split()[0],
+        "folder": folder.split(": ", 1)[1],
+    }
+
+
+def java_view_drive(checks, report, drive, geometry):
+    head, lines = find_block(report, "readLetterHddInfoAndGeometryWithZeroRights(\"%s\", %s, HDDInfo) returns "
+                            % (drive, geometry))
+    checks.check(head is not None, "drive method withGeometry=%s is reported" % geometry)
+    return head, rows(lines, 2)
+
+
+def table(text):
+    """The module query table: {label: [cell per column]}, cut at the column heads' positions."""
+    lines = text.split("\n")
+    start = next(i for i, l in enumerate(lines) if l.strip().startswith("[1]") and l.startswith(" " * 20))
+    head = lines[start]
+    cols = [m.start() for m in re.finditer(r"\[\d+\]", head)]
+    cells = {}
+    for line in lines[start + 1:]:
+        if not line.strip():
+            break
+        bounds = cols + [len(line)]
+        cells[line[2:20].strip()] = [line[bounds[i]:bounds[i + 1]].strip() for i in range(len(cols))]
+    return cells
+
+
+def legend(text):
+    return re.findall(r"^  \[(\d+)\] (\S+\(.*?\))\s+(\S+)$", text, re.M)
+
+
+def diagnostics(text):
+    """Query number -> the lines it wrote to standard error."""
+    part = text.split("What each query wrote to standard error:\n", 1)[1]
+    out = {}
+    for number, line in re.findall(r"^  \[(\d+)\] (.*)$", part, re.M):
+        out.setdefault(int(number), []).append(line)
+    return out
+
+
+def case_java_view(checks, runner, args):
+    status, out, err = runner.inspect()
+    checks.equal(status, 0, "default run exits 0")
+    checks.equal(err, "", "default run writes nothing to the console's stderr")
+    lines = out.split("\n")
+    checks.equal(lines[0], "kestrun-inspect %s (%d-bit)" % (args.version, args.bits), "header names tool version and arch")
+    dll_line = header(out)
+    tool_dir = ntpath.dirname(dll_line.get("DLL", ""))
+    checks.check(dll_line.get("DLL", "").endswith("\\inspect\\" + DLL_NAMES[args.bits]),
+                 "by default the DLL of the tool's arch beside the tool is loaded", dll_line.get("DLL", ""))
+    checks.check(tool_dir.startswith("Z:\\"), "the DLL path is the full path the tool loaded", tool_dir)
+    checks.equal(dll_line.get("DLL FileVersion"), args.version, "the DLL's FileVersion is read from its resource")
+
+    facts = loader_facts(runner)
+    report = blocks(out)
+    head, adapter_lines = find_block(report, "getLocalEthernetProperties(String[16] x3, int[16]) returns ")
+    checks.check(head is not None, "adapter method is reported")
+    count = head.split(" returns ")[1].split()[0] if head else ""
+    checks.equal(count, facts["adapters"], "adapter count is the loader's")
+    checks.equal(sum(1 for l in adapter_lines if re.match(r"^  \[\d+\]$", l)), int(facts["adapters"] or 0),
+                 "one entry per adapter listed")
+    head, _ = find_block(report, "getCommonAppdataDir() returns ")
+    folder = head.split(" returns ", 1)[1] if head else ""
+    checks.equal(folder, facts["folder"].replace("\\", "\\\\"), "folder is the loader's, backslashes escaped")
+
+    head, volume_lines = find_block(report, 'readVolumeInfo("C:", VolInfo) returns ')
+    volume = rows(volume_lines, 2)
+    checks.equal(head and head.split(" returns ")[1], "true", "volume method returns true for C:")
+    checks.equal(volume.get("filesystemName"), '"NTFS"', "Wine's C: is NTFS")
+    for field in ("serialNumberHi", "serialNumberLo", "filesystemName"):
+        checks.equal(volume.get(field), facts["volume"].get(field), "volume %s is the loader's" % field)
+    checks.equal(volume.get("(volume serial)"), facts["volume"].get("volume serial"), "volume serial text is the loader's")
+
+    head, drive = java_view_drive(checks, report, "C:", "true")
+    checks.equal(head and head.split(" returns ")[1], "true", "drive method returns true for C:")
+    for field in ("serial", "model", "vendor", "revision"):
+        checks.equal(drive.get(field), '""', "%s: Wine's descriptor has no string, Java gets an empty one" % field)
+    checks.equal(drive.get("geometryAvailable"), "true", "Wine answers the geometry request")
+    size = drive.get("size", "").split(" ")[0]
+    checks.equal(size, facts["drive"].get("size"), "drive size is the loader's")
+    checks.check(size.isdigit() and int(size) > 0, "the size is a real one", size)
+    head, no_geometry = java_view_drive(checks, report, "C:", "false")
+    checks.equal((no_geometry.get("geometryAvailable"), no_geometry.get("size")), ("false", "0"),
+                 "without geometry the size stays 0")
+    checks.check("(not set)" not in out and "JNI misuse" not in out and "Java sees thrown" not in out,
+                 "successful calls set every field, break no JNI rule and throw nothing")
+
+
+def case_all_queries(checks, runner, args):
+    status, out, err = runner.inspect("--all-queries", "--dll", args.dll)
+    checks.equal(status, 0, "--all-queries exits 0 although three queries fail")
+    checks.equal(err, "", "every diagnostic is caught, none reaches the console")
+    checks.check("the DLL's own version" in out, "header says the module and the DLL are one version")
+    calls = legend(out)
+    checks.equal([(n, c.split("(")[0], d) for n, c, d in calls], [
+        ("1", "readLetterHddInfoAndGeometryWithZeroRights", "\\\\.\\C:"),
+        ("2", "readDriveHddInfoAndGeometryWithZeroRights", "\\\\.\\PhysicalDrive0"),
+        ("3", "readLetterHddInfoWithSMART", "\\\\.\\C:"),
+        ("4", "readDriveHddInfoWithSMART", "\\\\.\\PhysicalDrive0"),
+        ("5", "readDriveHddInfoWithAdminRights", "\\\\.\\PhysicalDrive0"),
+    ], "the five module queries, in order, with their devices")
+    cells = table(out)
+    checks.equal(sorted(cells), sorted(DRIVE_FIELDS + ["result"]), "table rows are the record's fields and the result")
+    checks.equal(cells.get("result"), ["1", "1", "0", "0", "0"], "zero-rights queries succeed, SMART and admin fail")
+
+    # Query [1] is the DLL's drive method on the same module version.
+    _, drive = java_view_drive(checks, blocks(out), "C:", "true")
+    java = [drive.get(f, "").split(" ")[0] for f in DRIVE_FIELDS]
+    java = [{"true": "1", "false": "0"}.get(v, v) for v in java]
+    checks.equal([cells[f][0] for f in DRIVE_FIELDS], java, "query [1] shows what Java received")
+    checks.equal([cells[f][1] for f in ("geometryAvailable", "size")], [cells["geometryAvailable"][0], cells["size"][0]],
+                 "PhysicalDrive0 has C:'s geometry under Wine")
+    for col in (2, 3, 4):
+        checks.equal([cells[f][col] for f in DRIVE_FIELDS], ['""'] * 4 + ["0"] * 3,
+                     "failed query [%d] leaves its record all zero" % (col + 1))
+
+    notes = diagnostics(out)
+    checks.equal(notes.get(1), ["(nothing)"], "query [1] wrote nothing")
+    checks.equal(notes.get(2), ["(nothing)"], "query [2] wrote nothing")
+    for n in (3, 4):
+        checks.check(len(notes.get(n, [])) == 1 and SMART_VERSION_FAILED.match(notes[n][0]) is not None,
+                     "query [%d] shows its SMART_GET_VERSION failure" % n, repr(notes.get(n)))
+    checks.check(len(notes.get(5, [])) == 1 and DFP_VERSION_FAILED.match(notes[5][0]) is not None,
+                 "query [5] shows its DFP_GET_VERSION failure", repr(notes.get(5)))
+
+
+def case_unmapped(checks, runner, args):
+    unable_q = "Unable to open drive \\\\.\\Q:, error code: 2:0x2"
+    status, out, err = runner.inspect("--drive", "Q:", "--all-queries", "--physical", "0,7")
+    checks.equal(status, 0, "an unmapped drive is information: exit 0")
+    checks.equal(err, "", "nothing reaches the console's stderr")
+    report = blocks(out)
+    head, volume_lines = find_block(report, 'readVolumeInfo("Q:", VolInfo) returns ')
+    checks.equal(head and head.split(" returns ")[1], "false", "the volume follows --drive and fails for Q:")
+    checks.equal(rows(volume_lines, 2).get("filesystemName"), "null (not set)", "a failed volume call sets nothing")
+    for geometry in ("true", "false"):
+        head, drive = java_view_drive(checks, report, "Q:", geometry)
+        checks.equal(head and head.split(" returns ")[1], "false", "drive method returns false (withGeometry=%s)" % geometry)
+        checks.equal(drive.get("stderr"), unable_q, "the open failure line stands under the call (withGeometry=%s)" % geometry)
+        checks.equal([drive.get(f) for f in ("serial", "size")], ["null (not set)", "0 (not set)"],
+                     "Java's object is left as it was (withGeometry=%s)" % geometry)
+
+    calls = legend(out)
+    checks.equal([d for _, _, d in calls], ["\\\\.\\Q:", "\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive7", "\\\\.\\Q:",
+                                            "\\\\.\\PhysicalDrive0", "\\\\.\\PhysicalDrive7", "\\\\.\\PhysicalDrive0",
+                                            "\\\\.\\PhysicalDrive7"], "each physical drive gets its three queries")
+    notes = diagnostics(out)
+    checks.equal([notes.get(1), notes.get(4)], [[unable_q], [unable_q]], "both letter queries report Q: unopenable")
+    unable_7 = ["Unable to open drive \\\\.\\PhysicalDrive7, error code: 2:0x2"]
+    checks.equal([notes.get(3), notes.get(6), notes.get(8)], [unable_7] * 3, "PhysicalDrive7 does not exist")
+    checks.equal(table(out).get("result"), ["0", "1", "0", "0", "0", "0", "0", "0"], "only PhysicalDrive0 zero-rights answers")
+
+    status, out, _ = runner.inspect("--drive", "Q:", "--volume", "C:")
+    report = blocks(out)
+    head, _ = find_block(report, 'readVolumeInfo("C:", VolInfo) returns ')
+    checks.equal(head and head.split(" returns ")[1], "true", "--volume C: is asked apart from --drive Q:")
+    head, _ = java_view_drive(checks, report, "Q:", "true")
+    checks.equal(head and head.split(" returns ")[1], "false", "--drive Q: still fails with --volume C:")
+    checks.check("The drive module's own queries" not in out, "no module queries without --all-queries")
+
+
+def case_usage(checks, runner, args):
+    status, out, err = runner.inspect("--help")
+    checks.equal(status, 0, "--help exits 0")
+    checks.check(out.startswith("usage: kestrun-inspect") and err == "", "--help prints usage on stdout")
+    for option in ("--dll PATH", "--drive X:", "--volume X:", "--physical N[,N...]", "--all-queries", "--help",
+                   "--version", "readDriveHddInfoWithAdminRights", "Exit status"):
+        checks.check(option in out, "--help explains " + option)
+    status, out, _ = runner.inspect("--version")
+    checks.equal((status, out), (0, "kestrun-inspect %s\n" % args.version), "--version prints the project's version")
+
+    bad = [["--bogus"], ["C:"], ["--drive"], ["--drive", "CC"], ["--drive", "1:"], ["--drive", "C:\\"],
+           ["--volume", "C"], ["--volume="], ["--dll"], ["--physical", "0"], ["--all-queries", "--physical", ""],
+           ["--all-queries", "--physical", "1,,2"], ["--all-queries", "--physical", "-1"],
+           ["--all-queries", "--physical", "x"], ["--all-queries", "--physical", "2147483648"]]
+    for argv in bad:
+        status, out, err = runner.inspect(*argv)
+        checks.check(status == 2 and out == "" and "usage error" in err and "usage: kestrun-inspect" in err,
+                     "usage error for %r" % argv, "exit %d, stdout %r, stderr %r" % (status, out[:60], err[:120]))
+    status, out, _ = runner.inspect("--drive=D:", "--volume=C:", "--all-queries", "--physical=2147483647")
+    checks.equal(status, 0, "--name=value forms and the largest drive number are accepted")
+    checks.check("readDriveHddInfoWithSMART(2147483647)" in out and 'readVolumeInfo("C:", VolInfo)' in out,
+                 "the values given are the ones used")
+
+
+def case_dll_errors(checks, runner, args):
+    status, out, err = runner.inspect("--dll", "no-such-kestrun.dll")
+    checks.check(status == 1 and out == "" and "LoadLibraryA(no-such-kestrun.dll) failed" in err,
+                 "a DLL that cannot be loaded exits 1", "exit %d, stderr %r" % (status, err))
+    status, out, err = runner.inspect("--dll", "kernel32.dll")
+    checks.check(status == 1 and out == "" and "GetProcAddress(Java_net_orvek_vesk_1orla_networkinfo_Vandrel_" in err,
+                 "a DLL without the exports exits 1", "exit %d, stderr %r" % (status, err))
+    status, out, _ = runner.inspect("--dll", args.dll)
+    dll_line = header(out).get("DLL", "")
+    checks.check(status == 0 and dll_line == args.dll.replace("/", "\\"),
+                 "--dll with a Unix path loads that DLL", "exit %d, DLL %r" % (status, dll_line))
+
+
+CASES = {
+    "java_view": case_java_view,
+    "all_queries": case_all_queries,
+    "unmapped": case_unmapped,
+    "usage": case_usage,
+    "dll_errors": case_dll_errors,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--bits", type=int, choices=(32, 64), required=True)
+    parser.add_argument("--wine", required=True)
+    parser.add_argument("--inspect", required=True)
+    parser.add_argument("--loader", required=True)
+    parser.add_argument("--dll", required=True)
+    parser.add_argument("--version", required=True)
+    args = parser.parse_args()
+    checks = Checks()
+    try:
+        CASES[args.case](checks, Runner(args), args)
+    except Exception as e:  # a report the parser cannot read is a failure too
+        checks.check(False, "report could be read", "%s: %s" % (type(e).__name__, e))
+    print("%d passed, %d failed" % (checks.passed, checks.failed))
+    return 1 if checks.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
