@@ -206,6 +206,7 @@ struct Jni {
     char* copy = new char[bytes.size() + 1];
     std::memcpy(copy, bytes.c_str(), bytes.size() + 1);
     j.utfChars_[copy] = s;
+    ++j.utfCharsHandedOut_;
     if (isCopy) *isCopy = JNI_TRUE;
     return copy;
   }
@@ -281,6 +282,7 @@ struct Jni {
     for (size_t i = n; i < n + FakeJvm::GuardInts; ++i) e.block[i] = FakeJvm::GuardValue;
     jint* p = e.block.get();
     j.intElements_.emplace(p, std::move(e));
+    ++j.intElementsHandedOut_;
     if (isCopy) *isCopy = JNI_TRUE;
     return p;
   }

@@ -93,9 +93,15 @@ class FakeJvm {
   const std::vector<std::string>& callsWhilePending() const { return whilePending_; }
   size_t outstandingUtfChars() const { return utfChars_.size(); }
   size_t outstandingIntElements() const { return intElements_.size(); }
+  // Strings and element blocks handed out over the JVM's life.
+  size_t utfCharsHandedOut() const { return utfCharsHandedOut_; }
+  size_t intElementsHandedOut() const { return intElementsHandedOut_; }
   // Most local references the library held at once: JNI guarantees 16,
   // or what EnsureLocalCapacity asked for.
   size_t peakLocalRefs() const { return peakLocalRefs_; }
+  // Local references the library made and has not deleted; a JVM frees
+  // them when the native method returns.
+  size_t liveLocalRefs() const { return localRefs_.size(); }
   // Empty when every string and element block was given back exactly once
   // and nothing broke a rule; otherwise what went wrong.
   std::string balanceProblems() const;
@@ -134,6 +140,8 @@ class FakeJvm {
   std::multiset<const JavaObject*> localRefs_;
   size_t peakLocalRefs_ = 0;
   size_t localCapacity_ = 16;
+  size_t utfCharsHandedOut_ = 0;
+  size_t intElementsHandedOut_ = 0;
 
   struct EnvBox {
     JNIEnv_ env;  // first: the library sees a pointer to it

@@ -2,6 +2,7 @@
 // under Wine.
 //
 //   kestrun-loader [--selftest] [--drive C:] [path\to\Kestrun-<arch>.dll]
+//   kestrun-loader --stress [ROUNDS] | --soak [CALLS] | --throughput [CALLS] ...
 //
 // Without a path it loads the DLL built for its own architecture, from its
 // own directory, the build tree beside it, or a dist\ directory above it.
@@ -9,13 +10,18 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "kestrun_library.h"
 #include "report.h"
 #include "selftest.h"
+#include "soak.h"
+#include "stress.h"
+#include "throughput.h"
 
 namespace {
 
@@ -56,19 +62,38 @@ std::string windowsPath(std::string path) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: kestrun-loader [--selftest] [--drive C:] [Kestrun DLL]\n");
+  std::fprintf(stderr,
+               "usage: kestrun-loader [--selftest | --stress [ROUNDS] | --soak [CALLS] | --throughput [CALLS]]\n"
+               "                      [--drive C:] [Kestrun DLL]\n");
   return 2;
+}
+
+// A count after a mode's flag, when one is given.
+bool takeCount(int argc, char** argv, int* i, long* count) {
+  if (*i + 1 >= argc || !std::isdigit(static_cast<unsigned char>(argv[*i + 1][0]))) return true;
+  char* end = nullptr;
+  *count = std::strtol(argv[++*i], &end, 10);
+  return *end == 0 && *count > 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool selftest = false;
+  enum class Repeat { None, Stress, Soak, Throughput } repeat = Repeat::None;
+  long count = 0;  // 0: the mode's own default
   std::string drive = "C:";
   std::string dll;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--selftest") == 0) {
       selftest = true;
+    } else if (std::strcmp(argv[i], "--stress") == 0 || std::strcmp(argv[i], "--soak") == 0 ||
+               std::strcmp(argv[i], "--throughput") == 0) {
+      if (repeat != Repeat::None) return usage();
+      repeat = std::strcmp(argv[i], "--stress") == 0 ? Repeat::Stress
+               : std::strcmp(argv[i], "--soak") == 0 ? Repeat::Soak
+                                                     : Repeat::Throughput;
+      if (!takeCount(argc, argv, &i, &count)) return usage();
     } else if (std::strcmp(argv[i], "--drive") == 0 && i + 1 < argc) {
       drive = argv[++i];
     } else if (argv[i][0] == '-' || !dll.empty()) {
@@ -85,8 +110,18 @@ int main(int argc, char** argv) {
   std::string error;
   if (!library.load(dll, &error)) {
     std::fprintf(stderr, "kestrun-loader: %s\n", error.c_str());
-    if (selftest) std::printf("0 passed, 1 failed\n");
+    if (selftest || repeat == Repeat::Stress || repeat == Repeat::Soak) std::printf("0 passed, 1 failed\n");
     return 1;
+  }
+  switch (repeat) {
+    case Repeat::Stress:  // 16 threads x 625 rounds: 10,000 calls of each method
+      return loader::runStress(library, drive, count ? count : 625);
+    case Repeat::Soak:
+      return loader::runSoak(library, drive, count ? count : 5000);
+    case Repeat::Throughput:
+      return loader::runThroughput(library, drive, count ? count : 2000);
+    case Repeat::None:
+      break;
   }
   return selftest ? loader::runSelftest(library, drive) : loader::printReport(library, drive);
 }
