@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Runs kestrun-inspect.exe under Wine and checks what it prints.
 
-  check_inspect.py CASE --bits 32|64 --wine WINE_SH --inspect EXE
-                   --loader EXE --dll DLL --version VERSION
+  check_inspect.py CASE --bits 32|64 --wine WINE_SH --cross-dir DIR --version VERSION
+
+DIR is the cross build of that architecture: the tool in tools/inspect,
+the loader in tools/loader and the DLL in build/.
 
 CASE is one of java_view, all_queries, unmapped, usage, dll_errors. The
 facts the tool reports are held against kestrun-loader's report of the same
@@ -12,6 +14,7 @@ per check and "N passed, M failed"; exits non-zero on any failure.
 """
 import argparse
 import ntpath
+import os
 import re
 import subprocess
 import sys
@@ -314,11 +317,12 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--bits", type=int, choices=(32, 64), required=True)
     parser.add_argument("--wine", required=True)
-    parser.add_argument("--inspect", required=True)
-    parser.add_argument("--loader", required=True)
-    parser.add_argument("--dll", required=True)
+    parser.add_argument("--cross-dir", required=True)
     parser.add_argument("--version", required=True)
     args = parser.parse_args()
+    args.inspect = os.path.join(args.cross_dir, "tools", "inspect", "kestrun-inspect.exe")
+    args.loader = os.path.join(args.cross_dir, "tools", "loader", "kestrun-loader.exe")
+    args.dll = os.path.join(os.path.abspath(args.cross_dir), "build", DLL_NAMES[args.bits])
     checks = Checks()
     try:
         CASES[args.case](checks, Runner(args), args)

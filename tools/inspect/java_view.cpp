@@ -60,33 +60,35 @@ void callAndPrint(FakeJvm& jvm, const std::function<void()>& call, const std::fu
 
 void adapters(loader::KestrunLibrary& library) {
   FakeJvm jvm;
-  enum { Slots = 16 };
-  jobjectArray macs = jvm.newStringArray(Slots);
-  jobjectArray names = jvm.newStringArray(Slots);
-  jobjectArray descriptions = jvm.newStringArray(Slots);
+  enum { Slots = 16, StringArrays = 3 };
+  // In the order Java passes them, before the types.
+  const char* const labels[StringArrays] = {"macs", "names", "descriptions"};
+  jobjectArray strings[StringArrays];
+  for (jobjectArray& array : strings) array = jvm.newStringArray(Slots);
   jintArray types = jvm.newIntArray(Slots, 0);
   jint result = 0;
   callAndPrint(
       jvm,
-      [&] { result = library.getLocalEthernetProperties(jvm.env(), jvm.receiver(), macs, names, descriptions, types); },
+      [&] {
+        result = library.getLocalEthernetProperties(jvm.env(), jvm.receiver(), strings[0], strings[1], strings[2], types);
+      },
       [&] {
         const char* meaning = result == -1 ? "a Java exception while storing"
                               : result >= 1 && result <= Slots ? "adapters listed"
                                                                 : "a GetAdaptersInfo error code";
         std::printf("getLocalEthernetProperties(String[%d] x3, int[%d]) returns %ld (%s)\n", Slots, Slots,
                     static_cast<long>(result), meaning);
-        const JavaObject* n = FakeJvm::object(names);
-        const JavaObject* m = FakeJvm::object(macs);
-        const JavaObject* d = FakeJvm::object(descriptions);
-        const JavaObject* t = FakeJvm::object(types);
+        const std::vector<jint>& typeValues = FakeJvm::object(types)->ints;
         for (size_t i = 0; i < Slots; ++i) {
-          const bool counted = result >= 1 && static_cast<size_t>(result) > i;
-          if (!counted && !n->elements[i] && !m->elements[i] && !d->elements[i] && t->ints[i] == 0) continue;
+          // Every listed index, and any other the library wrote to.
+          bool written = (result >= 1 && static_cast<size_t>(result) > i) || typeValues[i] != 0;
+          for (jobjectArray array : strings) written = written || FakeJvm::object(array)->elements[i];
+          if (!written) continue;
           std::printf("  [%u]\n", static_cast<unsigned>(i));
-          printRow("  names", quoteJavaString(n->elements[i]));
-          printRow("  macs", quoteJavaString(m->elements[i]));
-          printRow("  descriptions", quoteJavaString(d->elements[i]));
-          printRow("  types", loader::adapterTypeText(t->ints[i]));
+          for (size_t k = 0; k < StringArrays; ++k) {
+            printRow(std::string("  ") + labels[k], quoteJavaString(FakeJvm::object(strings[k])->elements[i]));
+          }
+          printRow("  types", loader::adapterTypeText(typeValues[i]));
         }
       });
 }
