@@ -104,7 +104,7 @@ void printTable(const std::vector<Column>& columns) {
 
 void printModuleQueries(const std::string& drive, const std::vector<int>& physical) {
   const std::vector<Column> columns = runAll(drive, physical);
-  std::printf("The drive module's own queries, each with geometry where it has the choice:\n");
+  std::printf("The drive module's own queries (the zero-rights ones with geometry):\n");
   size_t callWidth = 0;
   for (const Column& c : columns) callWidth = std::max(callWidth, c.call.size());
   for (size_t i = 0; i < columns.size(); ++i) {
