@@ -6,7 +6,7 @@
 
 namespace {
 
-struct FieldSpec {
+struct JavaField {
   const char* name;
   const char* signature;
 };
@@ -15,24 +15,24 @@ struct FieldSpec {
 // leaves the JVM's NoClassDefFoundError or NoSuchFieldError pending, so the
 // caller sets nothing and Java sees that exception thrown.
 template <size_t N>
-bool lookupFields(JNIEnv* env, const char* className, const FieldSpec (&specs)[N],
+bool lookupFields(JNIEnv* env, const char* className, const JavaField (&fields)[N],
                   jfieldID (&ids)[N]) {
   jclass cls = env->FindClass(className);
   if (!cls) return false;
   for (size_t i = 0; i < N; ++i) {
-    ids[i] = env->GetFieldID(cls, specs[i].name, specs[i].signature);
+    ids[i] = env->GetFieldID(cls, fields[i].name, fields[i].signature);
     if (!ids[i]) return false;
   }
   return true;
 }
 
-const FieldSpec VolInfoFields[] = {
+const JavaField VolInfoFields[] = {
     {"serialNumberHi", "I"},
     {"serialNumberLo", "I"},
     {"filesystemName", "Ljava/lang/String;"},
 };
 
-const FieldSpec HddInfoFields[] = {
+const JavaField HddInfoFields[] = {
     {"serial", "Ljava/lang/String;"},
     {"model", "Ljava/lang/String;"},
     {"vendor", "Ljava/lang/String;"},
