@@ -10,8 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 dir=${1:-out/quality-coverage}
 
+# Some tests call the module from several threads at once: atomic counter
+# updates keep the counts exact (racing increments can even turn negative).
 cmake -S . -B "$dir" -G Ninja -DKESTRUN_COVERAGE=ON -DKESTRUN_CROSS=OFF -DKESTRUN_QUALITY=OFF \
-  -DCMAKE_BUILD_TYPE=Debug >/dev/null
+  -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-fprofile-update=atomic >/dev/null
 cmake --build "$dir" -j2 >/dev/null
 # Counters from an earlier run would inflate this one.
 find "$dir" -name '*.gcda' -delete

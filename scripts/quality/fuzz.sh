@@ -2,17 +2,16 @@
 # Runs every fuzz target for SECONDS each, one after the other (one core),
 # and prints the executions and any finding per target.
 #   scripts/quality/fuzz.sh [SECONDS] [BUILD_DIR]
-# BUILD_DIR holds the built targets (default out/quality-fuzz, built here with
-# clang from fuzz/ when missing). New inputs go to BUILD_DIR/corpus/<target>,
+# BUILD_DIR holds the targets (default out/quality-fuzz), configured and built
+# here from fuzz/ with clang. New inputs go to BUILD_DIR/corpus/<target>,
 # findings to BUILD_DIR/artifacts; the committed corpus is only read.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${1:-300}
 dir=${2:-out/quality-fuzz}
 
-if [ ! -x "$dir/trim_fuzzer" ]; then
-  cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
+# Configured every time: the module's source list is read from hddinfo/.
+cmake -S fuzz -B "$dir" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j2 >/dev/null
 
 status=0
