@@ -155,6 +155,10 @@ TEST(Trim, RemovesSurroundingWhitespaceOnly) {
   char c[] = " x ";
   trim(c);
   EXPECT_STREQ(c, "x");
+  // Control bytes that are not whitespace, and bytes above 0x7F, stay.
+  char d[] = " \x01a\x08\xA0 ";
+  trim(d);
+  EXPECT_STREQ(d, "\x01a\x08\xA0");
   trim(nullptr);
 }
 

@@ -157,6 +157,8 @@ TEST_F(ZeroRightsQuery, SerialNeedsAlphanumericByte0Or19) {
       {"X-ABCDEFGHIJKLMNOP.Q", ""},                        // byte 19 is '.'
       {"X-ABCDEFGHIJKLMNOPQ.", "-XBADCFEHGJILKNMPO.Q"},    // byte 19 is 'Q'
       {"          A-CBEDGFIH", "-ABCDEFGHI"},              // 'I' left behind the end
+      {"9W", "W9"},                                        // byte 0 is a digit after the swap
+      {"-w", "w-"},                                        // byte 0 is a lower-case letter
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wire);
