@@ -33,7 +33,7 @@ name=kestrun-$version
 
 if [ "$build_first" = 1 ]; then
   bash "$root/scripts/setup.sh"
-  cmake -S "$root" -B "$build" -G Ninja >/dev/null
+  cmake -S "$root" -B "$build" -G Ninja -DKESTRUN_CROSS=ON >/dev/null
   # win64 and win32 are the cross trees: DLL, tests and tools of each arch.
   cmake --build "$build" --target kestrun_jar win64 win32
 fi

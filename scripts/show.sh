@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake -S . -B out/host -G Ninja >/dev/null
+cmake -S . -B out/host -G Ninja -DKESTRUN_CROSS=ON >/dev/null
 cmake --build out/host --target win64 win32
 
 for arch in win32x86_64:64 win32x86:32; do

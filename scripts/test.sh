@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-cmake -S . -B out/host -G Ninja >/dev/null
+cmake -S . -B out/host -G Ninja -DKESTRUN_CROSS=ON >/dev/null
 cmake --build out/host
 ctest --test-dir out/host --output-on-failure -j2 "$@"
