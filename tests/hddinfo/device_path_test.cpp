@@ -6,39 +6,29 @@
 #include <cstring>
 #include <string>
 
+#include "guarded_buffer.h"
 #include "hddinfo/hddinfo_private.h"
 
 using namespace hddinfo_private;
 
 namespace {
 
-const unsigned char kGuard = 0xC5;
-
-struct GuardedPath {
-  char buf[PATH_SIZE];
-  unsigned char guard[32];
-  GuardedPath() {
-    std::memset(buf, 'Z', sizeof buf);
-    std::memset(guard, kGuard, sizeof guard);
-  }
-  std::string text() const {
-    for (unsigned char g : guard) EXPECT_EQ(g, kGuard);
-    const void* end = std::memchr(buf, 0, sizeof buf);
-    EXPECT_NE(end, nullptr) << "path not terminated";
-    return end ? std::string(buf, static_cast<const char*>(end) - buf) : std::string();
-  }
-};
-
-std::string logical(const std::string& name) {
-  GuardedPath p;
-  formatLogicalDrivePath(p.buf, name.c_str());
+// The path's text, checking the formatter stayed inside the buffer.
+std::string checked(const GuardedBuffer& p) {
+  EXPECT_TRUE(p.guardIntact());
   return p.text();
 }
 
+std::string logical(const std::string& name) {
+  GuardedBuffer p;
+  formatLogicalDrivePath(p.buf, name.c_str());
+  return checked(p);
+}
+
 std::string physical(int drive) {
-  GuardedPath p;
+  GuardedBuffer p;
   formatPhysicalDrivePath(p.buf, drive);
-  return p.text();
+  return checked(p);
 }
 
 }  // namespace
@@ -60,13 +50,13 @@ TEST(DevicePath, LongNameIsCutAt999Characters) {
 }
 
 TEST(DevicePath, BoundedFormatterCutsAndTerminates) {
-  GuardedPath fits;
+  GuardedBuffer fits;
   formatBounded(fits.buf, "%s\\", std::string(998, 'v').c_str());
-  EXPECT_EQ(fits.text(), std::string(998, 'v') + "\\");
-  GuardedPath cut;
+  EXPECT_EQ(checked(fits), std::string(998, 'v') + "\\");
+  GuardedBuffer cut;
   formatBounded(cut.buf, "%s\\", std::string(999, 'v').c_str());
-  EXPECT_EQ(cut.text(), std::string(999, 'v'));
-  GuardedPath plain;
+  EXPECT_EQ(checked(cut), std::string(999, 'v'));
+  GuardedBuffer plain;
   formatBounded(plain.buf, "%d:%s", -7, "x");
-  EXPECT_EQ(plain.text(), "-7:x");
+  EXPECT_EQ(checked(plain), "-7:x");
 }

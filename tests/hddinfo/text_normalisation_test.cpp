@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "guarded_buffer.h"
 #include "hddinfo/hddinfo_private.h"
 
 using hddinfo_private::flipAndCodeBytes;
@@ -14,29 +15,6 @@ using hddinfo_private::trim;
 using hddinfo_private::trimHDDInfo;
 
 namespace {
-
-const unsigned char kGuard = 0xC5;
-
-// A 1000-byte destination followed by guard bytes that must survive.
-struct GuardedBuffer {
-  char buf[HDDINFO_TEXT_SIZE];
-  unsigned char guard[32];
-  GuardedBuffer() {
-    std::memset(buf, 'Q', sizeof buf);
-    std::memset(guard, kGuard, sizeof guard);
-  }
-  bool guardIntact() const {
-    for (unsigned char g : guard)
-      if (g != kGuard) return false;
-    return true;
-  }
-  // The visible text; fails the test when no terminator lies inside buf.
-  std::string text() const {
-    const void* end = std::memchr(buf, 0, sizeof buf);
-    EXPECT_NE(end, nullptr) << "no terminator inside the 1000-byte buffer";
-    return end ? std::string(buf, static_cast<const char*>(end) - buf) : std::string();
-  }
-};
 
 // Extracts `text` placed at position 1 of a reply (position 0 means absent).
 std::string extract(const std::string& text, int flip, GuardedBuffer* out = nullptr) {
