@@ -83,14 +83,15 @@ char* flipAndCodeBytes(const char* data, size_t dataSize, int pos, int flip, cha
 
   if (!hex) {
     // Raw printable text, unchanged. Cut at the field's capacity; a
-    // character that is not printable makes the whole string empty.
+    // character that is not printable makes the whole string empty, also
+    // when it lies beyond the cut, so the rest is scanned without copying.
     size_t j = 0;
-    while (j < MAX_CHARS && j < avail && isPrintableChar(byteAt(text, j))) {
-      buf[j] = text[j];
+    while (j < avail && isPrintableChar(byteAt(text, j))) {
+      if (j < MAX_CHARS) buf[j] = text[j];
       ++j;
     }
-    bool clean = j == MAX_CHARS || j == avail || text[j] == 0;
-    k = clean ? j : 0;
+    const bool clean = j == avail || text[j] == 0;
+    k = !clean ? 0 : j < MAX_CHARS ? j : size_t{MAX_CHARS};
   }
   buf[k] = 0;
 

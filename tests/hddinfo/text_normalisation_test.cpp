@@ -121,6 +121,12 @@ TEST(FlipAndCodeBytes, LongTextStaysInsideBuffer) {
   GuardedBuffer raw;
   EXPECT_EQ(extract(repeat("W", 1500), 0, &raw), repeat("W", 999));
   EXPECT_EQ(extract(repeat("W", 999), 0), repeat("W", 999));
+  // A character that is not printable empties the text wherever it lies,
+  // the cut included: right after it and beyond it.
+  EXPECT_EQ(extract(repeat("W", 999) + "\x01", 0), "");
+  EXPECT_EQ(extract(repeat("W", 999) + "\x85" + "W", 0), "");
+  EXPECT_EQ(extract(repeat("W", 1500) + "\x7F", 0), "");
+  EXPECT_EQ(extract(repeat("W", 1500) + "\x01", 1), "");
 }
 
 TEST(Trim, RemovesSurroundingWhitespaceOnly) {
