@@ -42,6 +42,16 @@ const JavaField HddInfoFields[] = {
     {"size", "J"},
 };
 
+// Sets a String field; false when NewStringUTF failed (the JVM is out of
+// memory). Its OutOfMemoryError is then pending and the fill must stop, as
+// no JNI call other than the exception and release functions may follow.
+bool setStringField(JNIEnv* env, jobject target, jfieldID id, const char* text) {
+  jstring string = env->NewStringUTF(text);
+  if (!string) return false;
+  env->SetObjectField(target, id, string);
+  return true;
+}
+
 void fillVolInfo(JNIEnv* env, jobject target, const VolumeInfoRecord& record) {
   jfieldID ids[3];
   if (!lookupFields(env, "net/orvek/vesk_orla/networkinfo/Vandrel$VolInfo", VolInfoFields, ids)) {
@@ -50,7 +60,7 @@ void fillVolInfo(JNIEnv* env, jobject target, const VolumeInfoRecord& record) {
   // The halves are unsigned 16-bit: widen without sign, 0..65535.
   env->SetIntField(target, ids[0], static_cast<jint>(record.serialNumberHi));
   env->SetIntField(target, ids[1], static_cast<jint>(record.serialNumberLo));
-  env->SetObjectField(target, ids[2], env->NewStringUTF(record.filesystemName));
+  setStringField(env, target, ids[2], record.filesystemName);
 }
 
 void fillHddInfo(JNIEnv* env, jobject target, const HddInfoRecord& record) {
@@ -58,10 +68,14 @@ void fillHddInfo(JNIEnv* env, jobject target, const HddInfoRecord& record) {
   if (!lookupFields(env, "net/orvek/vesk_orla/networkinfo/Vandrel$HDDInfo", HddInfoFields, ids)) {
     return;
   }
-  env->SetObjectField(target, ids[0], env->NewStringUTF(record.serial));
-  env->SetObjectField(target, ids[1], env->NewStringUTF(record.model));
-  env->SetObjectField(target, ids[2], env->NewStringUTF(record.vendor));
-  env->SetObjectField(target, ids[3], env->NewStringUTF(record.revision));
+  // The text fields come first, so a failed string leaves the flags and the
+  // size unset along with the strings after it.
+  if (!setStringField(env, target, ids[0], record.serial) ||
+      !setStringField(env, target, ids[1], record.model) ||
+      !setStringField(env, target, ids[2], record.vendor) ||
+      !setStringField(env, target, ids[3], record.revision)) {
+    return;
+  }
   env->SetBooleanField(target, ids[4], record.removable ? JNI_TRUE : JNI_FALSE);
   env->SetBooleanField(target, ids[5], record.geometryAvailable ? JNI_TRUE : JNI_FALSE);
   env->SetLongField(target, ids[6], static_cast<jlong>(record.size));
@@ -83,7 +97,8 @@ JNIEXPORT jboolean JNICALL Java_net_orvek_vesk_1orla_networkinfo_Vandrel_readVol
   env->ReleaseStringUTFChars(name, bytes);
   if (!ok) return JNI_FALSE;
   fillVolInfo(env, info, record);
-  // The result reports the native call, even when the fill stopped early.
+  // The result reports the native call, even when the fill stopped early
+  // (a missing class or field, or a string the JVM could not make).
   return JNI_TRUE;
 }
 

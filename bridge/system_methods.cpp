@@ -21,14 +21,16 @@ enum { ADAPTER_BUFFER_SIZE = 10240 };
 static_assert(ADAPTER_BUFFER_SIZE == MAX_ADAPTERS * sizeof(IP_ADAPTER_INFO),
               "the adapter buffer holds exactly 16 records");
 
-// Stores one string; false when the store raised a Java exception (an index
-// beyond the array, or a failed NewStringUTF whose null was stored). The
-// local reference goes as soon as the array holds the string: 16 adapters
-// make 48 strings, beyond the 16 local references a native method is
-// guaranteed.
+// Stores one string; false when a Java exception is pending afterwards: a
+// failed NewStringUTF (the JVM is out of memory) or an index beyond the
+// array. A failed NewStringUTF stops here, since no JNI call other than the
+// exception and release functions may follow it. The local reference goes
+// as soon as the array holds the string: 16 adapters make 48 strings,
+// beyond the 16 local references a native method is guaranteed.
 bool storeString(JNIEnv* env, jobjectArray array, jsize index, const char* text) {
   env->ExceptionClear();
   jstring string = env->NewStringUTF(text);
+  if (!string) return false;
   env->SetObjectArrayElement(array, index, string);
   env->DeleteLocalRef(string);
   return env->ExceptionOccurred() == nullptr;
@@ -42,9 +44,10 @@ extern "C" {
 BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
 
 // Fills the four arrays in parallel, one index per adapter. Returns the
-// adapter count (1..16), a GetAdaptersInfo error code unchanged, or -1 when
-// an argument is null or the call stopped part-way (with the Java exception
-// pending when a string store failed; with none when `types` was too short).
+// adapter count (1..16), a GetAdaptersInfo error code above 16 unchanged, or
+// -1 when an argument is null, the platform answered a code from 1 to 16, or
+// the call stopped part-way (with the Java exception pending when a string
+// could not be made or stored; with none when `types` was too short).
 JNIEXPORT jint JNICALL Java_net_orvek_vesk_1orla_networkinfo_Vandrel_getLocalEthernetProperties(
     JNIEnv* env, jobject, jobjectArray macs, jobjectArray names, jobjectArray descriptions,
     jintArray types) {
@@ -54,7 +57,9 @@ JNIEXPORT jint JNICALL Java_net_orvek_vesk_1orla_networkinfo_Vandrel_getLocalEth
   IP_ADAPTER_INFO* first = reinterpret_cast<IP_ADAPTER_INFO*>(buffer);
   ULONG size = sizeof buffer;
   ULONG status = GetAdaptersInfo(first, &size);
-  if (status != 0) return static_cast<jint>(status);
+  // A code from 1 to 16 (ERROR_INVALID_DATA is 13) would read as an adapter
+  // count with empty arrays; report it as a failure instead.
+  if (status != 0) return status <= MAX_ADAPTERS ? -1 : static_cast<jint>(status);
 
   // The list lives inside our buffer; a count past what it can hold would
   // mean a corrupt list, so the walk stops there.

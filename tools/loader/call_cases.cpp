@@ -72,7 +72,7 @@ CallCase adapters(const std::string& name, bool failure, AdapterArgs args) {
 }
 
 // How a drive call is broken on purpose.
-enum class Breakage { None, NullName, NullObject, NoClass, NoField, NoUtfChars };
+enum class Breakage { None, NullName, NullObject, NoClass, NoField, NoUtfChars, NoNewString };
 
 CallCase volume(const std::string& name, const std::string& drive, Breakage breakage) {
   return CallCase{name, MethodId::Volume, breakage != Breakage::None,
@@ -82,6 +82,7 @@ CallCase volume(const std::string& name, const std::string& drive, Breakage brea
                     if (breakage == Breakage::NoClass) jvm.hideClass(VolInfoClassName);
                     if (breakage == Breakage::NoField) jvm.hideField(VolInfoClassName, "filesystemName");
                     if (breakage == Breakage::NoUtfChars) jvm.failStringUtfChars();
+                    if (breakage == Breakage::NoNewString) jvm.failNewStringUtfCall(1);
                     std::string seen = yesNo(library.readVolumeInfo(jvm.env(), jvm.receiver(), text, info));
                     return info ? seen + describeInstance(info) : seen;
                   }};
@@ -95,6 +96,7 @@ CallCase drive(const std::string& name, const std::string& letter, bool geometry
                     if (breakage == Breakage::NoClass) jvm.hideClass(HddInfoClassName);
                     if (breakage == Breakage::NoField) jvm.hideField(HddInfoClassName, "size");
                     if (breakage == Breakage::NoUtfChars) jvm.failStringUtfChars();
+                    if (breakage == Breakage::NoNewString) jvm.failNewStringUtfCall(2);
                     std::string seen = yesNo(library.readLetterHddInfoAndGeometryWithZeroRights(
                         jvm.env(), jvm.receiver(), text, geometry ? JNI_TRUE : JNI_FALSE, info));
                     return info ? seen + describeInstance(info) : seen;
@@ -160,11 +162,13 @@ std::vector<CallCase> allCases(const CallTargets& t) {
   cases.push_back(volume("volume.class_missing", t.drive, Breakage::NoClass));
   cases.push_back(volume("volume.field_missing", t.drive, Breakage::NoField));
   cases.push_back(volume("volume.name_unavailable", t.drive, Breakage::NoUtfChars));
+  cases.push_back(volume("volume.string_creation_fails", t.drive, Breakage::NoNewString));
   cases.push_back(drive("drive.null_name", t.drive, true, Breakage::NullName));
   cases.push_back(drive("drive.null_object", t.drive, true, Breakage::NullObject));
   cases.push_back(drive("drive.class_missing", t.drive, true, Breakage::NoClass));
   cases.push_back(drive("drive.field_missing", t.drive, true, Breakage::NoField));
   cases.push_back(drive("drive.name_unavailable", t.drive, true, Breakage::NoUtfChars));
+  cases.push_back(drive("drive.string_creation_fails", t.drive, true, Breakage::NoNewString));
   return cases;
 }
 
@@ -173,7 +177,6 @@ CallOutcome runCase(KestrunLibrary& library, const CallCase& c) {
   CallOutcome out;
   out.seen = c.call(library, jvm);
   if (jvm.pending()) out.seen += " pending " + jvm.pendingClass();
-  for (const std::string& f : jvm.callsWhilePending()) out.seen += " while-pending " + f;
   out.jniProblems = jvm.balanceProblems();
   out.utfChars = jvm.utfCharsHandedOut();
   out.utfReleased = static_cast<size_t>(jvm.callCount("ReleaseStringUTFChars"));

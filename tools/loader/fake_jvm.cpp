@@ -510,6 +510,11 @@ std::string FakeJvm::balanceProblems() const {
   if (!intElements_.empty()) {
     out += (out.empty() ? "" : "; ") + std::to_string(intElements_.size()) + " GetIntArrayElements not released";
   }
+  // Under -Xcheck:jni such a call ends the JVM.
+  if (!whilePending_.empty()) {
+    out += (out.empty() ? "" : "; ") + std::string("called with an exception pending:");
+    for (const std::string& f : whilePending_) out += " " + f;
+  }
   return out;
 }
 

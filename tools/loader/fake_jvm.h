@@ -88,9 +88,6 @@ class FakeJvm {
   // Breaches of the JNI rules: null or foreign objects, wrong setter for a
   // field, elements released twice or written past their end, ...
   const std::vector<std::string>& misuse() const { return misuse_; }
-  // Functions other than the exception and release family called while an
-  // exception was pending (a checking JVM warns about these).
-  const std::vector<std::string>& callsWhilePending() const { return whilePending_; }
   size_t outstandingUtfChars() const { return utfChars_.size(); }
   size_t outstandingIntElements() const { return intElements_.size(); }
   // Strings and element blocks handed out over the JVM's life.
@@ -102,8 +99,9 @@ class FakeJvm {
   // Local references the library made and has not deleted; a JVM frees
   // them when the native method returns.
   size_t liveLocalRefs() const { return localRefs_.size(); }
-  // Empty when every string and element block was given back exactly once
-  // and nothing broke a rule; otherwise what went wrong.
+  // Empty when every string and element block was given back exactly once,
+  // nothing broke a rule and nothing but the exception and release family
+  // was called with an exception pending; otherwise what went wrong.
   std::string balanceProblems() const;
 
  private:

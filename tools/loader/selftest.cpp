@@ -13,9 +13,6 @@ namespace loader {
 void requireCleanJni(Verdict& v, const FakeJvm& jvm) {
   const std::string problems = jvm.balanceProblems();
   v.require(problems.empty(), "JNI: " + problems);
-  std::string pendingCalls;
-  for (const std::string& c : jvm.callsWhilePending()) pendingCalls += " " + c;
-  v.require(pendingCalls.empty(), "called with an exception pending:" + pendingCalls);
 }
 
 void requirePending(Verdict& v, const FakeJvm& jvm, const std::string& throwableClass) {

@@ -70,12 +70,14 @@ void checkMatch(SelftestContext& ctx, const AdapterFacts& facts) {
   const size_t n = facts.adapters.size();
   std::string detail;
   if (facts.status != 0 || n > 16) {
-    // The library's buffer holds 16 records; past that the platform says 111.
-    const jint expected = facts.status != 0 ? static_cast<jint>(facts.status) : 111;
-    v.require(call.result == expected, "returned " + std::to_string(call.result) + ", expected platform code " +
-                                           std::to_string(expected));
+    // The library's buffer holds 16 records; past that the platform says
+    // 111. Codes that could pass for a count (1..16) come back as -1.
+    const jint code = facts.status != 0 ? static_cast<jint>(facts.status) : 111;
+    const jint expected = code >= 1 && code <= 16 ? -1 : code;
+    v.require(call.result == expected, "returned " + std::to_string(call.result) + ", expected " +
+                                           std::to_string(expected) + " for platform code " + std::to_string(code));
     requireNothingAfter(v, call, 0);
-    detail = "GetAdaptersInfo answers " + std::to_string(expected) + ", passed through unchanged";
+    detail = "GetAdaptersInfo answers " + std::to_string(code) + ", returned as " + std::to_string(expected);
   } else {
     v.require(call.result == static_cast<jint>(n),
               "returned " + std::to_string(call.result) + ", GetAdaptersInfo lists " + std::to_string(n));
@@ -148,24 +150,34 @@ void checkNullArguments(SelftestContext& ctx) {
   ctx.list.record("adapters.null_arguments", v, "each array null in turn: -1, nothing written, no JNI misuse");
 }
 
-// NewStringUTF failing for the first MAC: the null is stored, the JVM's
-// OutOfMemoryError is still pending afterwards, so the call gives -1.
+// NewStringUTF failing at each string in turn (names, MACs, descriptions
+// per adapter): the call stops there with -1 and the OutOfMemoryError
+// pending, everything stored before it stays, and no JNI call other than
+// the exception and release family follows the failure.
 void checkStringCreationFails(SelftestContext& ctx, const AdapterFacts& facts) {
   Verdict v;
-  AdapterCall call(16, 16, 16, 16);
-  call.jvm.failNewStringUtfCall(2);
-  call.run(ctx.library);
-  v.require(call.result == -1, "returned " + std::to_string(call.result) + ", expected -1");
-  requirePending(v, call.jvm, "java/lang/OutOfMemoryError");
-  requireAdapter(v, call, 0, facts.adapters[0], true, false, false, false);
-  v.require(!call.mac(0) && !call.description(0) && call.type(0) == Untouched,
-            "stored more than the name of adapter 0");
-  v.require(call.jvm.balanceProblems().empty(), call.jvm.balanceProblems());
-  // Storing the failed string's null while the error is pending is how the
-  // failure surfaces; nothing else may run in that state.
-  v.require(call.jvm.callsWhilePending().size() == 1 && call.jvm.callsWhilePending()[0] == "SetObjectArrayElement",
-            std::to_string(call.jvm.callsWhilePending().size()) + " JNI calls made with the exception pending");
-  ctx.list.record("adapters.string_creation_fails", v, "NewStringUTF out of memory: -1, OutOfMemoryError pending");
+  const size_t n = facts.adapters.size();
+  for (size_t failing = 0; failing < 3 * n; ++failing) {
+    AdapterCall call(16, 16, 16, 16);
+    call.jvm.failNewStringUtfCall(static_cast<int>(failing) + 1);
+    call.run(ctx.library);
+    const size_t adapter = failing / 3, stored = failing % 3;  // strings of that adapter before it
+    const std::string at = "string " + std::to_string(failing + 1) + " fails: ";
+    Verdict one;
+    one.require(call.result == -1, "returned " + std::to_string(call.result) + ", expected -1");
+    requirePending(one, call.jvm, "java/lang/OutOfMemoryError");
+    for (size_t i = 0; i < adapter; ++i) requireAdapter(one, call, i, facts.adapters[i], true, true, true, true);
+    requireAdapter(one, call, adapter, facts.adapters[adapter], stored > 0, stored > 1, false, false);
+    one.require((stored > 0 || !call.name(adapter)) && (stored > 1 || !call.mac(adapter)) &&
+                    !call.description(adapter) && call.type(adapter) == Untouched,
+                "stored more than the strings before the failing one");
+    requireNothingAfter(one, call, adapter + 1);
+    requireCleanJni(one, call.jvm);
+    if (!one.passed()) v.require(false, at + one.failures());
+  }
+  ctx.list.record("adapters.string_creation_fails", v,
+                  "NewStringUTF out of memory at each of " + std::to_string(3 * n) +
+                      " strings in turn: -1, OutOfMemoryError pending, earlier strings and types kept");
 }
 
 }  // namespace

@@ -98,6 +98,38 @@ void checkBreakages(SelftestContext& ctx, Method method, const std::string& pref
   }
 }
 
+// NewStringUTF failing at each string field in turn: the fill stops there
+// with the OutOfMemoryError pending and the method still returns true; the
+// fields before the failing one are set, it and every later one are not.
+void checkStringCreationFails(SelftestContext& ctx, Method method, const std::string& prefix, bool answers) {
+  const std::string name = prefix + ".string_creation_fails";
+  if (!answers) {
+    ctx.list.skip(name, ctx.drive + " does not answer");
+    return;
+  }
+  // Index of the first String field, and how many follow in a row.
+  const size_t first = method == Method::Volume ? size_t{FilesystemName} : size_t{Serial};
+  const size_t strings = method == Method::Volume ? 1 : 4;
+  Verdict v;
+  for (size_t failing = 0; failing < strings; ++failing) {
+    DriveCall call;
+    call.jvm.failNewStringUtfCall(static_cast<int>(failing) + 1);
+    run(ctx, call, method, ctx.drive, Breakage::None);
+    Verdict one;
+    one.require(call.result == JNI_TRUE, "returned false");
+    requirePending(one, call.jvm, "java/lang/OutOfMemoryError");
+    for (size_t i = 0; i < call.object()->fields.size(); ++i) {
+      const bool expectSet = i < first + failing;
+      one.require(call.field(i).set == expectSet, call.object()->cls->fields[i].name + (expectSet ? " not set" : " set"));
+    }
+    requireCleanJni(one, call.jvm);
+    if (!one.passed()) v.require(false, "string " + std::to_string(failing + 1) + " fails: " + one.failures());
+  }
+  ctx.list.record(name, v,
+                  "NewStringUTF out of memory at each of " + std::to_string(strings) +
+                      " string(s) in turn: true, OutOfMemoryError pending, only earlier fields set");
+}
+
 void checkVolumeMatch(SelftestContext& ctx, const VolumeFact& fact) {
   Verdict v;
   DriveCall call;
@@ -250,6 +282,7 @@ void checkVolume(SelftestContext& ctx) {
     checkVolumeUnmapped(ctx);
   }
   checkBreakages(ctx, Method::Volume, "volume", fact.ok);
+  checkStringCreationFails(ctx, Method::Volume, "volume", fact.ok);
 }
 
 void checkDrive(SelftestContext& ctx) {
@@ -262,6 +295,7 @@ void checkDrive(SelftestContext& ctx) {
     checkDriveUnmapped(ctx);
   }
   checkBreakages(ctx, Method::DriveWithGeometry, "drive", fact.opened && fact.descriptorOk);
+  checkStringCreationFails(ctx, Method::DriveWithGeometry, "drive", fact.opened && fact.descriptorOk);
 }
 
 }  // namespace loader

@@ -25,7 +25,7 @@ void checkThreads(SelftestContext& ctx);
 
 // Every string and element block given back, no JNI rule broken, and no
 // JNI call other than the exception and release family made while an
-// exception was pending.
+// exception was pending (all of which FakeJvm::balanceProblems reports).
 void requireCleanJni(Verdict& v, const FakeJvm& jvm);
 // Nothing pending, or exactly the given throwable class.
 void requirePending(Verdict& v, const FakeJvm& jvm, const std::string& throwableClass);

@@ -131,12 +131,16 @@ public final class Vandrel {
      *         <br>{@code -1} when an argument is {@code null}, when
      *         {@code types} is shorter than the adapter count (no exception;
      *         nothing is written past its end), or when a string could not be
-     *         stored (for example a string array shorter than the adapter
-     *         count): the exception is then thrown to the caller, and the
-     *         adapters and types stored before it are kept;
+     *         made or stored (for example a string array shorter than the
+     *         adapter count, or the virtual machine out of memory): the
+     *         exception is then thrown to the caller, and the adapters and
+     *         types stored before it are kept;
+     *         <br>{@code -1} as well, with no exception and no array touched,
+     *         when the platform fails with a code from 1 to 16 (such as 13,
+     *         invalid data), which would otherwise read as a count;
      *         <br>otherwise the platform's error code unchanged, with no array
-     *         touched (111 when the machine has more than 16 adapters). A
-     *         platform code from 1 to 16 cannot be told from a count.
+     *         touched (111 when the machine has more than 16 adapters, 232
+     *         when it has none).
      */
     public static native int getLocalEthernetProperties(String[] macs, String[] names,
             String[] descriptions, int[] types);

@@ -88,8 +88,15 @@ class AdapterTest extends NativeTest {
         // Seventeen records do not fit the library's buffer.
         scriptAdapters(17, 0);
         assertEquals(111, Vandrel.getLocalEthernetProperties(macs, names, descriptions, types));
-        scriptAdapters(2, 232);
-        assertEquals(232, Vandrel.getLocalEthernetProperties(macs, names, descriptions, types));
+        for (int code : new int[] {17, 232, 1168}) {
+            scriptAdapters(2, code);
+            assertEquals(code, Vandrel.getLocalEthernetProperties(macs, names, descriptions, types));
+        }
+        // Codes that would read as an adapter count (13 is ERROR_INVALID_DATA).
+        for (int code : new int[] {1, 13, 16}) {
+            scriptAdapters(2, code);
+            assertEquals(-1, Vandrel.getLocalEthernetProperties(macs, names, descriptions, types));
+        }
 
         assertArrayEquals(new String[20], macs);
         assertArrayEquals(new String[20], names);
