@@ -20,17 +20,17 @@ TEST(QuotedText, NativeBytesOutsidePrintableAsciiAreEscaped) {
 TEST(QuotedText, JavaStringsShowTheirOwnUnits) {
   EXPECT_EQ(inspect::quoteJavaString(nullptr), "null");
 
-  loader::JavaObject utf;  // from NewStringUTF: the library's bytes
+  harness::JavaObject utf;  // from NewStringUTF: the library's bytes
   utf.utf8 = "S\xC3\xA9rie";
   EXPECT_EQ(inspect::quoteJavaString(&utf), "\"S\\xC3\\xA9rie\"");
 
-  loader::JavaObject wide;  // from NewString: UTF-16 units, as Java holds them
+  harness::JavaObject wide;  // from NewString: UTF-16 units, as Java holds them
   wide.wide = true;
   wide.utf16 = u"C:\\Donn\u00E9es\u20AC\x7F";
   EXPECT_EQ(inspect::quoteJavaString(&wide), "\"C:\\\\Donn\\u00E9es\\u20AC\\u007F\"");
 
-  loader::JavaObject array;
-  array.kind = loader::Kind::ObjectArray;
+  harness::JavaObject array;
+  array.kind = harness::Kind::ObjectArray;
   EXPECT_EQ(inspect::quoteJavaString(&array), "(not a string)");
 }
 

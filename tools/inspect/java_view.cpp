@@ -7,15 +7,15 @@
 #include <functional>
 #include <vector>
 
+#include "adapter_type.h"
 #include "fake_jvm.h"
 #include "quoted_text.h"
-#include "report.h"
 #include "stderr_capture.h"
 
 namespace inspect {
 
-using loader::FakeJvm;
-using loader::JavaObject;
+using harness::FakeJvm;
+using harness::JavaObject;
 
 namespace {
 
@@ -26,8 +26,8 @@ void printRow(const std::string& label, const std::string& value) {
 // A field the library did not set keeps the value Java gave it: the
 // default of a new object, since that is what we pass in.
 std::string fieldText(const JavaObject* obj, size_t index) {
-  const loader::FieldValue& v = obj->fields[index];
-  const loader::FieldDesc& field = obj->cls->fields[index];
+  const harness::FieldValue& v = obj->fields[index];
+  const harness::FieldDesc& field = obj->cls->fields[index];
   const char type = field.signature[0];
   if (!v.set) return type == 'L' ? "null (not set)" : type == 'Z' ? "false (not set)" : "0 (not set)";
   if (type == 'L') return quoteJavaString(v.l);
@@ -44,11 +44,11 @@ void printFields(const JavaObject* obj) {
 // wrote there, whatever Java would see thrown, and any breach of JNI rules.
 void callAndPrint(FakeJvm& jvm, const std::function<void()>& call, const std::function<void()>& printResult) {
   std::fflush(stdout);
-  loader::StderrCapture capture;
+  harness::StderrCapture capture;
   call();
   const std::string written = capture.stop();
   printResult();
-  for (const std::string& line : loader::nonEmptyLines(written)) printRow("stderr", line);
+  for (const std::string& line : harness::nonEmptyLines(written)) printRow("stderr", line);
   if (!capture.ok()) printRow("stderr", "(could not be caught; see the console)");
   if (jvm.pending()) {
     printRow("Java sees thrown", jvm.pendingClass() + (jvm.pending()->message.empty() ? "" : ": " + jvm.pending()->message));
@@ -58,7 +58,7 @@ void callAndPrint(FakeJvm& jvm, const std::function<void()>& call, const std::fu
   std::printf("\n");
 }
 
-void adapters(loader::KestrunLibrary& library) {
+void adapters(harness::KestrunLibrary& library) {
   FakeJvm jvm;
   enum { Slots = 16, StringArrays = 3 };
   // In the order Java passes them, before the types.
@@ -88,12 +88,12 @@ void adapters(loader::KestrunLibrary& library) {
           for (size_t k = 0; k < StringArrays; ++k) {
             printRow(std::string("  ") + labels[k], quoteJavaString(FakeJvm::object(strings[k])->elements[i]));
           }
-          printRow("  types", loader::adapterTypeText(typeValues[i]));
+          printRow("  types", harness::adapterTypeText(typeValues[i]));
         }
       });
 }
 
-void folder(loader::KestrunLibrary& library) {
+void folder(harness::KestrunLibrary& library) {
   FakeJvm jvm;
   jstring path = nullptr;
   callAndPrint(
@@ -101,7 +101,7 @@ void folder(loader::KestrunLibrary& library) {
       [&] { std::printf("getCommonAppdataDir() returns %s\n", quoteJavaString(FakeJvm::object(path)).c_str()); });
 }
 
-void volumeInfo(loader::KestrunLibrary& library, const std::string& volume) {
+void volumeInfo(harness::KestrunLibrary& library, const std::string& volume) {
   FakeJvm jvm;
   jobject info = jvm.newVolInfo();
   jstring name = jvm.newString(volume);
@@ -121,7 +121,7 @@ void volumeInfo(loader::KestrunLibrary& library, const std::string& volume) {
       });
 }
 
-void driveInfo(loader::KestrunLibrary& library, const std::string& drive, bool withGeometry) {
+void driveInfo(harness::KestrunLibrary& library, const std::string& drive, bool withGeometry) {
   FakeJvm jvm;
   jobject info = jvm.newHddInfo();
   jstring letter = jvm.newString(drive);
@@ -148,7 +148,7 @@ std::string sizeText(long long bytes) {
   return std::to_string(bytes) + gib;
 }
 
-void printJavaView(loader::KestrunLibrary& library, const std::string& drive, const std::string& volume) {
+void printJavaView(harness::KestrunLibrary& library, const std::string& drive, const std::string& volume) {
   std::printf("What Java receives from each native method:\n\n");
   adapters(library);
   folder(library);

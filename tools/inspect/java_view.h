@@ -9,7 +9,7 @@
 
 namespace inspect {
 
-void printJavaView(loader::KestrunLibrary& library, const std::string& drive, const std::string& volume);
+void printJavaView(harness::KestrunLibrary& library, const std::string& drive, const std::string& volume);
 
 // "82252800000 (76.6 GiB)"; plain for zero and negative values.
 std::string sizeText(long long bytes);

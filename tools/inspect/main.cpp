@@ -26,7 +26,7 @@ std::string dllBesideTool() {
   std::string dir(self, length);
   const size_t slash = dir.find_last_of("\\/");
   dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
-  return dir + loader::ownDllName();
+  return dir + harness::ownDllName();
 }
 
 // Unix-style paths typed under Wine ("/work/...") work once the
@@ -37,7 +37,7 @@ std::string windowsPath(std::string path) {
 }
 
 void printHeader(const std::string& dll, const std::string& dllVersion, bool allQueries) {
-  std::printf("kestrun-inspect %s (%d-bit)\n", ToolVersion, loader::is64Bit() ? 64 : 32);
+  std::printf("kestrun-inspect %s (%d-bit)\n", ToolVersion, harness::is64Bit() ? 64 : 32);
   std::printf("DLL                  %s\n", dll.c_str());
   std::printf("DLL FileVersion      %s\n", dllVersion.empty() ? "(no version resource)" : dllVersion.c_str());
   if (allQueries) {
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
       break;
   }
   const std::string dll = options.dll.empty() ? dllBesideTool() : windowsPath(options.dll);
-  loader::KestrunLibrary library;
+  harness::KestrunLibrary library;
   if (!library.load(dll, &error)) {
     std::fprintf(stderr, "kestrun-inspect: %s\n", error.c_str());
     return 1;

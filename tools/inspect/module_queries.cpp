@@ -36,9 +36,9 @@ Column run(const std::string& call, const std::string& device, const std::functi
   c.device = device;
   c.record.reset(new HddInfoRecord());
   std::fflush(stdout);
-  loader::StderrCapture capture;
+  harness::StderrCapture capture;
   c.result = query(c.record.get());
-  c.stderrLines = loader::nonEmptyLines(capture.stop());
+  c.stderrLines = harness::nonEmptyLines(capture.stop());
   c.stderrCaught = capture.ok();
   return c;
 }

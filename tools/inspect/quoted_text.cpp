@@ -30,9 +30,9 @@ std::string quote(const std::basic_string<Unit>& text, const char* escapeFormat)
 
 std::string quoteBytes(const std::string& bytes) { return quote(bytes, "\\x%02lX"); }
 
-std::string quoteJavaString(const loader::JavaObject* s) {
+std::string quoteJavaString(const harness::JavaObject* s) {
   if (!s) return "null";
-  if (s->kind != loader::Kind::String) return "(not a string)";
+  if (s->kind != harness::Kind::String) return "(not a string)";
   return s->wide ? quote(s->utf16, "\\u%04lX") : quote(s->utf8, "\\x%02lX");
 }
 

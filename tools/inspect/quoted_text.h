@@ -15,7 +15,7 @@ std::string quoteBytes(const std::string& bytes);
 
 // A Java string as the fake JVM holds it: NewStringUTF's bytes as above,
 // NewString's UTF-16 units outside printable ASCII as \uXXXX; null as null.
-std::string quoteJavaString(const loader::JavaObject* s);
+std::string quoteJavaString(const harness::JavaObject* s);
 
 }  // namespace inspect
 

@@ -7,6 +7,8 @@
 
 namespace loader {
 
+using namespace harness;
+
 namespace {
 
 const jint Untouched = -12345;  // what an int array holds before the call

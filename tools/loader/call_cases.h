@@ -45,7 +45,7 @@ struct CallCase {
   MethodId method;
   bool failurePath;  // an argument, class or drive that cannot be served
   // Builds the arguments in `jvm`, makes the call, describes the result.
-  std::function<std::string(KestrunLibrary&, FakeJvm&)> call;
+  std::function<std::string(harness::KestrunLibrary&, harness::FakeJvm&)> call;
 };
 
 // The paths a Java caller takes when everything is in order, plus the
@@ -56,7 +56,7 @@ std::vector<CallCase> everydayCases(const CallTargets& targets);
 std::vector<CallCase> allCases(const CallTargets& targets);
 
 // One call with a JVM of its own.
-CallOutcome runCase(KestrunLibrary& library, const CallCase& c);
+CallOutcome runCase(harness::KestrunLibrary& library, const CallCase& c);
 
 // A lone caller's call of each case, with the lines it printed on
 // standard error: what repeated and concurrent calls must match.
@@ -64,7 +64,7 @@ struct CaseReference {
   CallOutcome outcome;
   std::vector<std::string> lines;
 };
-std::vector<CaseReference> referenceCalls(KestrunLibrary& library, const std::vector<CallCase>& cases);
+std::vector<CaseReference> referenceCalls(harness::KestrunLibrary& library, const std::vector<CallCase>& cases);
 
 }  // namespace loader
 

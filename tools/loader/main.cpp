@@ -40,7 +40,7 @@ std::string parent(const std::string& path) {
 std::string defaultDll() {
   char self[MAX_PATH + 1] = {};
   GetModuleFileNameA(nullptr, self, MAX_PATH);
-  const std::string name = loader::ownDllName();
+  const std::string name = harness::ownDllName();
   std::string dir = parent(self);
   const std::string candidates[] = {dir + "\\" + name, parent(parent(dir)) + "\\build\\" + name};
   for (const std::string& c : candidates) {
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   // Plain line feeds, so the output reads the same when captured on Linux.
   _setmode(_fileno(stdout), _O_BINARY);
 
-  loader::KestrunLibrary library;
+  harness::KestrunLibrary library;
   std::string error;
   if (!library.load(dll, &error)) {
     std::fprintf(stderr, "kestrun-loader: %s\n", error.c_str());

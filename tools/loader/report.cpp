@@ -3,9 +3,12 @@
 
 #include <cstdio>
 
+#include "adapter_type.h"
 #include "fake_jvm.h"
 
 namespace loader {
+
+using namespace harness;
 
 namespace {
 
@@ -116,21 +119,6 @@ int reportDrive(KestrunLibrary& library, const std::string& drive, bool withGeom
 }
 
 }  // namespace
-
-std::string adapterTypeText(long type) {
-  const char* name = "other";
-  switch (type) {
-    case 6: name = "Ethernet"; break;
-    case 9: name = "token ring"; break;
-    case 15: name = "FDDI"; break;
-    case 23: name = "PPP"; break;
-    case 24: name = "loopback"; break;
-    case 28: name = "SLIP"; break;
-    case 71: name = "IEEE 802.11 wireless"; break;
-    default: break;
-  }
-  return std::to_string(type) + " (" + name + ")";
-}
 
 int printReport(KestrunLibrary& library, const std::string& drive) {
   std::printf("%s (%d-bit), loaded from %s\n\n", ownDllName(), is64Bit() ? 64 : 32, library.path().c_str());

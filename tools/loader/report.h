@@ -11,10 +11,7 @@ namespace loader {
 
 // Returns the process exit code: 0, or 1 when the library broke a JNI rule
 // or left a Java string or element block unreleased.
-int printReport(KestrunLibrary& library, const std::string& drive);
-
-// "6 (Ethernet)" for an IP_ADAPTER_INFO type.
-std::string adapterTypeText(long type);
+int printReport(harness::KestrunLibrary& library, const std::string& drive);
 
 }  // namespace loader
 

@@ -10,6 +10,8 @@
 
 namespace loader {
 
+using namespace harness;
+
 void requireCleanJni(Verdict& v, const FakeJvm& jvm) {
   const std::string problems = jvm.balanceProblems();
   v.require(problems.empty(), "JNI: " + problems);

@@ -10,7 +10,7 @@
 namespace loader {
 
 // Prints one line per check and "N passed, M failed"; returns the exit code.
-int runSelftest(KestrunLibrary& library, const std::string& drive);
+int runSelftest(harness::KestrunLibrary& library, const std::string& drive);
 
 }  // namespace loader
 

@@ -8,6 +8,8 @@
 
 namespace loader {
 
+using namespace harness;
+
 namespace {
 
 enum VolField { SerialHi, SerialLo, FilesystemName };

@@ -11,7 +11,7 @@
 namespace loader {
 
 struct SelftestContext {
-  KestrunLibrary& library;
+  harness::KestrunLibrary& library;
   Checklist& list;
   std::string drive;     // a mapped drive, "C:"
   std::string unmapped;  // a letter no drive answers to, or empty
@@ -26,13 +26,13 @@ void checkThreads(SelftestContext& ctx);
 // Every string and element block given back, no JNI rule broken, and no
 // JNI call other than the exception and release family made while an
 // exception was pending (all of which FakeJvm::balanceProblems reports).
-void requireCleanJni(Verdict& v, const FakeJvm& jvm);
+void requireCleanJni(Verdict& v, const harness::FakeJvm& jvm);
 // Nothing pending, or exactly the given throwable class.
-void requirePending(Verdict& v, const FakeJvm& jvm, const std::string& throwableClass);
+void requirePending(Verdict& v, const harness::FakeJvm& jvm, const std::string& throwableClass);
 // A narrow Java string with exactly these bytes.
-bool isJavaString(const JavaObject* s, const std::string& bytes);
+bool isJavaString(const harness::JavaObject* s, const std::string& bytes);
 // True when no field of the instance was written.
-bool untouched(const JavaObject* instance);
+bool untouched(const harness::JavaObject* instance);
 std::string quoted(const std::string& text);
 
 }  // namespace loader

@@ -10,6 +10,8 @@
 
 namespace loader {
 
+using namespace harness;
+
 namespace {
 
 // What one thread sees from one volume call.

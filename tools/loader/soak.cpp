@@ -16,6 +16,8 @@
 
 namespace loader {
 
+using namespace harness;
+
 namespace {
 
 enum { WarmUpCalls = 20, Checkpoints = 5 };

@@ -12,7 +12,7 @@ namespace loader {
 
 // Calls each method `callsPerMethod` times, spread evenly over its paths.
 // Prints one line per check and "N passed, M failed"; returns the exit code.
-int runSoak(KestrunLibrary& library, const std::string& drive, long callsPerMethod);
+int runSoak(harness::KestrunLibrary& library, const std::string& drive, long callsPerMethod);
 
 }  // namespace loader
 

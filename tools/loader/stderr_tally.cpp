@@ -6,6 +6,8 @@
 
 namespace loader {
 
+using namespace harness;
+
 std::vector<std::string> libraryLines(const std::string& text) {
   std::vector<std::string> lines;
   for (const std::string& line : nonEmptyLines(text)) {

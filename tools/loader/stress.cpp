@@ -17,6 +17,8 @@
 
 namespace loader {
 
+using namespace harness;
+
 namespace {
 
 double seconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) {

@@ -12,7 +12,7 @@ namespace loader {
 // Each thread makes `rounds` rounds of one call per method, so every
 // method is called 16 x `rounds` times. Prints one line per method and
 // for standard error, then "N passed, M failed"; returns the exit code.
-int runStress(KestrunLibrary& library, const std::string& drive, long rounds);
+int runStress(harness::KestrunLibrary& library, const std::string& drive, long rounds);
 
 }  // namespace loader
 

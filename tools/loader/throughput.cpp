@@ -11,6 +11,8 @@
 
 namespace loader {
 
+using namespace harness;
+
 namespace {
 
 enum { WarmUpCalls = 50 };

@@ -11,7 +11,7 @@ namespace loader {
 
 // Times `calls` calls of each path after a warm-up and prints a table;
 // returns 1 only when a call broke a JNI rule.
-int runThroughput(KestrunLibrary& library, const std::string& drive, long calls);
+int runThroughput(harness::KestrunLibrary& library, const std::string& drive, long calls);
 
 }  // namespace loader
 

@@ -8,7 +8,7 @@
 
 #include <cstdio>
 
-namespace loader {
+namespace harness {
 
 StderrCapture::StderrCapture() {
   char dir[MAX_PATH + 1];
@@ -62,4 +62,4 @@ std::vector<std::string> nonEmptyLines(const std::string& text) {
   return lines;
 }
 
-}  // namespace loader
+}  // namespace harness

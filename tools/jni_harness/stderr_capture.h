@@ -1,13 +1,13 @@
 // Catches what the library writes to standard error during one call. The
 // DLL and the loader share msvcrt.dll, so pointing descriptor 2 at a file
 // catches the library's fprintf(stderr, ...) as well as our own.
-#ifndef KESTRUN_TOOLS_LOADER_STDERR_CAPTURE_H
-#define KESTRUN_TOOLS_LOADER_STDERR_CAPTURE_H
+#ifndef KESTRUN_TOOLS_JNI_HARNESS_STDERR_CAPTURE_H
+#define KESTRUN_TOOLS_JNI_HARNESS_STDERR_CAPTURE_H
 
 #include <string>
 #include <vector>
 
-namespace loader {
+namespace harness {
 
 class StderrCapture {
  public:
@@ -28,6 +28,6 @@ class StderrCapture {
 // request diagnostics start with a line feed).
 std::vector<std::string> nonEmptyLines(const std::string& text);
 
-}  // namespace loader
+}  // namespace harness
 
 #endif

@@ -2,12 +2,12 @@
 // left and measures the stack pointer around the call, the way a JVM's
 // stdcall stub depends on it. A stdcall callee removes exactly its
 // arguments; anything else corrupts the caller's frame.
-#ifndef KESTRUN_TOOLS_LOADER_STDCALL_PROBE_H
-#define KESTRUN_TOOLS_LOADER_STDCALL_PROBE_H
+#ifndef KESTRUN_TOOLS_JNI_HARNESS_STDCALL_PROBE_H
+#define KESTRUN_TOOLS_JNI_HARNESS_STDCALL_PROBE_H
 
 #if defined(__i386__)
 
-namespace loader {
+namespace harness {
 
 // Returns the callee's EAX. *popped receives the number of argument bytes
 // the callee removed (count * 4 for a correct stdcall function, 0 for cdecl).
@@ -15,7 +15,7 @@ namespace loader {
 unsigned long callMeasuringPop(const void* fn, const unsigned long* args, unsigned count,
                                long* popped);
 
-}  // namespace loader
+}  // namespace harness
 
 #endif
 

@@ -3,7 +3,7 @@
 
 #include "stdcall_probe.h"
 
-namespace loader {
+namespace harness {
 
 const char* const GetCommonAppdataDirName = "Java_net_orvek_vesk_1orla_networkinfo_Vandrel_getCommonAppdataDir";
 const char* const GetLocalEthernetPropertiesName =
@@ -114,4 +114,4 @@ jboolean KestrunLibrary::readLetterHddInfoAndGeometryWithZeroRights(JNIEnv* env,
       0xFF);
 }
 
-}  // namespace loader
+}  // namespace harness

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-namespace loader {
+namespace harness {
 
 const char* const VolInfoClassName = "net/orvek/vesk_orla/networkinfo/Vandrel$VolInfo";
 const char* const HddInfoClassName = "net/orvek/vesk_orla/networkinfo/Vandrel$HDDInfo";
@@ -560,4 +560,4 @@ std::string describeString(const JavaObject* s) {
   return out + "\"";
 }
 
-}  // namespace loader
+}  // namespace harness

@@ -3,8 +3,8 @@
 // does (pending exceptions, array bounds, strings and elements handed out
 // and given back). Every table slot the library has no business calling
 // points at a trap that names the slot and ends the process.
-#ifndef KESTRUN_TOOLS_LOADER_FAKE_JVM_H
-#define KESTRUN_TOOLS_LOADER_FAKE_JVM_H
+#ifndef KESTRUN_TOOLS_JNI_HARNESS_FAKE_JVM_H
+#define KESTRUN_TOOLS_JNI_HARNESS_FAKE_JVM_H
 
 #include <jni.h>
 
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace loader {
+namespace harness {
 
 extern const char* const VolInfoClassName;
 extern const char* const HddInfoClassName;
@@ -164,6 +164,6 @@ class FakeJvm {
 std::string utf16ToUtf8(const std::u16string& text);
 std::string describeString(const JavaObject* s);  // "\"text\"" or "null"
 
-}  // namespace loader
+}  // namespace harness
 
 #endif

@@ -2,8 +2,8 @@
 // the way a JVM does, and called through correctly typed JNICALL pointers.
 // On 32-bit x86 the calls can instead go through a probe that measures how
 // many argument bytes each stdcall export removed from the stack.
-#ifndef KESTRUN_TOOLS_LOADER_KESTRUN_LIBRARY_H
-#define KESTRUN_TOOLS_LOADER_KESTRUN_LIBRARY_H
+#ifndef KESTRUN_TOOLS_JNI_HARNESS_KESTRUN_LIBRARY_H
+#define KESTRUN_TOOLS_JNI_HARNESS_KESTRUN_LIBRARY_H
 
 #include <jni.h>
 #include <windows.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace loader {
+namespace harness {
 
 typedef jstring(JNICALL* GetCommonAppdataDirFn)(JNIEnv*, jobject);
 typedef jint(JNICALL* GetLocalEthernetPropertiesFn)(JNIEnv*, jobject, jobjectArray, jobjectArray,
@@ -67,6 +67,6 @@ class KestrunLibrary {
   ReadLetterHddInfoFn readLetterHddInfo_ = nullptr;
 };
 
-}  // namespace loader
+}  // namespace harness
 
 #endif

@@ -42,7 +42,7 @@ asm(".text\n"
     "  popl %ebp\n"
     "  ret\n");
 
-namespace loader {
+namespace harness {
 
 unsigned long callMeasuringPop(const void* fn, const unsigned long* args, unsigned count,
                                long* popped) {
@@ -52,6 +52,6 @@ unsigned long callMeasuringPop(const void* fn, const unsigned long* args, unsign
   return eax;
 }
 
-}  // namespace loader
+}  // namespace harness
 
 #endif
