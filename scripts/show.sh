@@ -12,6 +12,9 @@ for arch in win32x86_64:64 win32x86:32; do
   name=${arch%%:*}
   bits=${arch##*:}
   echo "=== Kestrun-$name.dll ($bits-bit, under Wine) ==="
-  scripts/wine.sh "out/host/cross-win$bits/tools/loader/kestrun-loader.exe" "dist/Kestrun-$name.dll"
+  status=0
+  scripts/wine.sh "out/host/cross-win$bits/tools/loader/kestrun-loader.exe" "dist/Kestrun-$name.dll" || status=$?
+  # 77: this kernel cannot start 32-bit programs; wine.sh has said so.
+  [ "$status" = 0 ] || [ "$status" = 77 ] || exit "$status"
   echo
 done

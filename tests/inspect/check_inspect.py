@@ -42,6 +42,9 @@ class Checks:
     def equal(self, actual, expected, what):
         return self.check(actual == expected, what, "got %r, expected %r" % (actual, expected))
 
+# What the Wine wrapper answers when this kernel cannot start the program.
+SKIPPED = 77
+
 
 class Runner:
     def __init__(self, args):
@@ -50,6 +53,9 @@ class Runner:
     def run(self, program, *argv):
         p = subprocess.run([self.args.wine, program] + list(argv), stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=240)
+        if p.returncode == SKIPPED:
+            sys.stderr.write(p.stderr.decode("latin-1"))
+            sys.exit(SKIPPED)
         return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1").replace("\r\n", "\n")
 
     def inspect(self, *argv):
