@@ -30,8 +30,8 @@ const unsigned StackBufferOverrun = 0xC0000409u;         // STATUS_STACK_BUFFER_
 uint64_t fold(uint64_t value) { return value ^ (value << 32) ^ (value >> 32); }
 
 // Ends the process without running anything else of it: no handler, no
-// unwinding, no at-exit code. Returns only where the instruction does not
-// exist (before Windows 8 it raises an ordinary fault instead).
+// unwinding, no at-exit code. Before Windows 8 the instruction raises an
+// ordinary fault that a handler could catch, so callers ask first.
 inline void failFast(unsigned code) {
 #if defined(__x86_64__) || defined(__i386__)
   __asm__ volatile("int $0x29" : : "c"(code) : "memory");
@@ -53,9 +53,7 @@ uintptr_t __stack_chk_guard = UnseededGuard;
 // overwritten, return addresses included, so nothing more may run.
 __attribute__((noreturn, no_stack_protector)) void __stack_chk_fail(void) {
   if (IsProcessorFeaturePresent(FastFailAvailable)) failFast(FastFailStackCookieCheck);
-  TerminateProcess(GetCurrentProcess(), StackBufferOverrun);
-  for (;;) {
-  }
+  for (;;) TerminateProcess(GetCurrentProcess(), StackBufferOverrun);
 }
 
 }  // extern "C"
