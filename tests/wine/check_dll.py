@@ -145,10 +145,10 @@ def call_target(operands):
     return int(m.group(1), 16) if m else None
 
 
-def reachable_rets(code, order, entry, other_entries, calls=None, noreturn=()):
+def reachable_rets(code, order, entry, other_entries, visited=None, noreturn=()):
     """Follows the function from its entry through every jump; returns the
     rets it reaches as (address, operand) and anything it could not follow.
-    Call operands met on the way go into `calls`; a call into `noreturn`
+    Instructions met on the way go into `visited`; a call into `noreturn`
     ends the path."""
     rets, problems, seen = [], [], set()
     work = [entry]
@@ -162,11 +162,10 @@ def reachable_rets(code, order, entry, other_entries, calls=None, noreturn=()):
             mnemonic, operands = code[addr]
             i = bisect.bisect_right(order, addr)
             following = order[i] if i < len(order) else None
-            if mnemonic.startswith("call"):
-                if calls is not None:
-                    calls.add(operands)
-                if call_target(operands) in noreturn:
-                    break
+            if visited is not None:
+                visited.add((mnemonic, operands))
+            if mnemonic.startswith("call") and call_target(operands) in noreturn:
+                break
             if mnemonic.startswith("ret"):
                 rets.append((addr, operands))
                 break
@@ -273,7 +272,9 @@ def main():
         inner = set()
         rets, problems = reachable_rets(code, order, start, set(entries), inner)
         fast = any(code[a] == ("int", "$0x29") for a in order[bisect.bisect_left(order, start):][:40])
-        slots = {int(x, 16) for c in inner for x in re.findall(r"(?:\*|# )0x([0-9a-f]+)$", c)}
+        # Import slots are named as "# 0x..." (rip-relative) or as a plain
+        # absolute address, called through or loaded into a register first.
+        slots = {int(x, 16) for _, ops in inner for x in re.findall(r"(?:# |^\*?)0x([0-9a-f]+)(?:,|$)", ops)}
         return not rets and not problems and fast and terminate in slots
 
     targets = {call_target(ops) for mnemonic, ops in code.values() if mnemonic.startswith("call")}
@@ -287,9 +288,9 @@ def main():
         if section is None or not section[5] & 0x20000000:
             record("ret." + short, ["export RVA %#x is not in executable code" % rva], "")
             continue
-        calls = set()
-        rets, problems = reachable_rets(code, order, entry, set(entries) - {entry}, calls, fail_fast)
-        if not {call_target(c) for c in calls} & fail_fast:
+        visited = set()
+        rets, problems = reachable_rets(code, order, entry, set(entries) - {entry}, visited, fail_fast)
+        if not {call_target(o) for m, o in visited if m.startswith("call")} & fail_fast:
             problems.append("no stack-protector check: never calls the fail-fast routine")
         expected = EXPORTS[name] if args.bits == 32 else 0
         if not rets:
