@@ -4,9 +4,10 @@
   check_dll.py --bits 32|64 --objdump PROGRAM DLL
 
 Reads the PE file directly (exports, imports, machine, hardening flags,
-sections) and disassembles the exported functions with objdump. The DLL is stripped, so each function is
-found from its export address and followed through its jumps to every ret
-it can reach. Prints one line per check and "N passed, M failed"; exits
+sections) and disassembles the exported functions with objdump. The DLL is
+stripped, so each function is found from its export address and followed
+through its jumps to every ret it can reach, and to the stack protector's
+failure routine. Prints one line per check and "N passed, M failed"; exits
 non-zero on any failure.
 """
 import argparse
@@ -260,7 +261,8 @@ def main():
         problems.append("no base relocations: cannot be moved")
     record("aslr_nx", problems, "DllCharacteristics %#x, relocatable" % pe.dll_characteristics)
     wx = [s[0] for s in pe.sections if s[5] & EXECUTE and s[5] & WRITE]
-    record("no_writable_code", ["writable and executable: %s" % wx] if wx else [], "%d sections" % len(pe.sections))
+    record("no_writable_code", ["writable and executable: %s" % wx] if wx else [],
+           "%d sections" % len(pe.sections))
 
     code, order = disassemble(args.objdump, args.dll)
     entries = {pe.image_base + rva: name for name, rva in exports.items()}
@@ -301,7 +303,7 @@ def main():
                 problems.append("ret %s at %#x, expected %s" % (operands or "(plain)", addr,
                                                                 "$%#x" % expected if expected else "plain ret"))
         shown = "ret $%#x" % expected if expected else "ret"
-        record("ret." + short, problems, "%d ret(s), all %s, stack guard checked (entry RVA %#x)"
+        record("ret." + short, problems, "%d ret(s), all %s, stack check present (entry RVA %#x)"
                % (len(rets), shown, rva))
 
     print("%d passed, %d failed" % (passed, failed))
