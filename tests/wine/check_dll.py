@@ -3,14 +3,16 @@
 
   check_dll.py --bits 32|64 --objdump PROGRAM DLL
 
-Reads the PE file directly (exports, imports, machine) and disassembles the
-exported functions with objdump. The DLL is stripped, so each function is
-found from its export address and followed through its jumps to every ret
-it can reach. Prints one line per check and "N passed, M failed"; exits
+Reads the PE file directly (exports, imports, machine, hardening flags,
+sections) and disassembles the exported functions with objdump. The DLL is
+stripped, so each function is found from its export address and followed
+through its jumps to every ret it can reach, and to the stack protector's
+failure routine. Prints one line per check and "N passed, M failed"; exits
 non-zero on any failure.
 """
 import argparse
 import bisect
+import itertools
 import os
 import re
 import struct
@@ -27,6 +29,12 @@ EXPORTS = {
 }
 ALLOWED_IMPORTS = {"kernel32.dll", "iphlpapi.dll", "shell32.dll", "msvcrt.dll"}
 MACHINES = {32: 0x14C, 64: 0x8664}
+# The diagnostics must go through msvcrt's own formatters.
+MSVCRT_FORMATTERS = {"fprintf", "sprintf", "_vsnprintf"}
+# Text only mingw's bundled printf (__mingw_pformat) carries.
+MINGW_FORMATTER_TEXT = (b"(null)", b"Infinity")
+DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT = 0x40, 0x20, 0x100
+EXECUTE, WRITE = 0x20000000, 0x80000000
 
 
 class PeFile:
@@ -44,13 +52,14 @@ class PeFile:
         magic = struct.unpack_from("<H", d, opt)[0]
         if magic == 0x10B:
             self.image_base = struct.unpack_from("<I", d, opt + 28)[0]
-            dirs = opt + 96
+            dirs, self.pointer = opt + 96, 4
         elif magic == 0x20B:
             self.image_base = struct.unpack_from("<Q", d, opt + 24)[0]
-            dirs = opt + 112
+            dirs, self.pointer = opt + 112, 8
         else:
             raise ValueError("unknown optional header magic %#x" % magic)
-        self.directories = [struct.unpack_from("<II", d, dirs + 8 * i) for i in range(2)]
+        self.dll_characteristics = struct.unpack_from("<H", d, opt + 70)[0]
+        self.directories = [struct.unpack_from("<II", d, dirs + 8 * i) for i in range(6)]
         self.sections = []
         for i in range(nsections):
             s = opt + opt_size + 40 * i
@@ -91,16 +100,24 @@ class PeFile:
         return self.cstring(name_rva), nfuncs, result
 
     def imports(self):
+        """{dll name: {function: address of its import slot}}"""
         rva, _ = self.directories[1]
-        names = []
+        result = {}
         off = self.offset(rva) if rva else None
+        fmt, by_ordinal = ("<Q", 1 << 63) if self.pointer == 8 else ("<I", 1 << 31)
         while off is not None:
             entry = struct.unpack_from("<IIIII", self.data, off)
             if not any(entry):
                 break
-            names.append(self.cstring(entry[3]))
+            functions = result.setdefault(self.cstring(entry[3]), {})
+            for i in itertools.count():
+                thunk = struct.unpack_from(fmt, self.data, self.offset(entry[0] + i * self.pointer))[0]
+                if not thunk:
+                    break
+                name = "#%d" % (thunk & 0xFFFF) if thunk & by_ordinal else self.cstring(thunk + 2)
+                functions[name] = self.image_base + entry[4] + i * self.pointer
             off += 20
-        return names
+        return result
 
 
 INSTRUCTION = re.compile(r"^\s*([0-9a-f]+):\s+(.*)$")
@@ -124,9 +141,16 @@ def disassemble(objdump, path):
     return code, sorted(code)
 
 
-def reachable_rets(code, order, entry, other_entries):
+def call_target(operands):
+    m = re.match(r"^(?:0x)?([0-9a-f]+)$", operands)
+    return int(m.group(1), 16) if m else None
+
+
+def reachable_rets(code, order, entry, other_entries, visited=None, noreturn=()):
     """Follows the function from its entry through every jump; returns the
-    rets it reaches as (address, operand) and anything it could not follow."""
+    rets it reaches as (address, operand) and anything it could not follow.
+    Instructions met on the way go into `visited`; a call into `noreturn`
+    ends the path."""
     rets, problems, seen = [], [], set()
     work = [entry]
     while work:
@@ -139,6 +163,10 @@ def reachable_rets(code, order, entry, other_entries):
             mnemonic, operands = code[addr]
             i = bisect.bisect_right(order, addr)
             following = order[i] if i < len(order) else None
+            if visited is not None:
+                visited.add((mnemonic, operands))
+            if mnemonic.startswith("call") and call_target(operands) in noreturn:
+                break
             if mnemonic.startswith("ret"):
                 rets.append((addr, operands))
                 break
@@ -216,11 +244,43 @@ def main():
     record("export_directory_name", [] if dir_name == filename else ["named %r" % dir_name], dir_name)
 
     imports = pe.imports()
-    extra = [n for n in imports if n.lower() not in ALLOWED_IMPORTS]
-    record("imports", ["unexpected %s" % extra] if extra or not imports else [], ", ".join(imports))
+    by_lower = {n.lower(): functions for n, functions in imports.items()}
+    record("imports", [] if set(by_lower) == ALLOWED_IMPORTS else ["imports %s" % sorted(imports)],
+           ", ".join(imports))
+    missing = MSVCRT_FORMATTERS - set(by_lower.get("msvcrt.dll", {}))
+    record("msvcrt_formatters", ["not imported from msvcrt: %s" % sorted(missing)] if missing else [],
+           ", ".join(sorted(MSVCRT_FORMATTERS)))
+    found = [t.decode() for t in MINGW_FORMATTER_TEXT if t in pe.data]
+    record("no_mingw_formatter", ["mingw's printf linked (%s)" % ", ".join(found)] if found else [],
+           "none of %s" % ", ".join(t.decode() for t in MINGW_FORMATTER_TEXT))
+
+    wanted = DYNAMIC_BASE | NX_COMPAT | (HIGH_ENTROPY_VA if args.bits == 64 else 0)
+    problems = ["DllCharacteristics %#x lacks %#x" % (pe.dll_characteristics, wanted)] \
+        if pe.dll_characteristics & wanted != wanted else []
+    if not pe.directories[5][0]:
+        problems.append("no base relocations: cannot be moved")
+    record("aslr_nx", problems, "DllCharacteristics %#x, relocatable" % pe.dll_characteristics)
+    wx = [s[0] for s in pe.sections if s[5] & EXECUTE and s[5] & WRITE]
+    record("no_writable_code", ["writable and executable: %s" % wx] if wx else [],
+           "%d sections" % len(pe.sections))
 
     code, order = disassemble(args.objdump, args.dll)
     entries = {pe.image_base + rva: name for name, rva in exports.items()}
+    terminate = by_lower.get("kernel32.dll", {}).get("TerminateProcess")
+
+    def fails_fast(start):
+        """A routine that never returns and ends the process: int 0x29
+        (fail-fast), then kernel32's TerminateProcess."""
+        inner = set()
+        rets, problems = reachable_rets(code, order, start, set(entries), inner)
+        fast = any(code[a] == ("int", "$0x29") for a in order[bisect.bisect_left(order, start):][:40])
+        # Import slots are named as "# 0x..." (rip-relative) or as a plain
+        # absolute address, called through or loaded into a register first.
+        slots = {int(x, 16) for _, ops in inner for x in re.findall(r"(?:# |^\*?)0x([0-9a-f]+)(?:,|$)", ops)}
+        return not rets and not problems and fast and terminate in slots
+
+    targets = {call_target(ops) for mnemonic, ops in code.values() if mnemonic.startswith("call")}
+    fail_fast = {t for t in targets if t in code and fails_fast(t)}
     for name, rva in sorted(exports.items()):
         if name not in EXPORTS:
             continue
@@ -230,7 +290,10 @@ def main():
         if section is None or not section[5] & 0x20000000:
             record("ret." + short, ["export RVA %#x is not in executable code" % rva], "")
             continue
-        rets, problems = reachable_rets(code, order, entry, set(entries) - {entry})
+        visited = set()
+        rets, problems = reachable_rets(code, order, entry, set(entries) - {entry}, visited, fail_fast)
+        if not {call_target(o) for m, o in visited if m.startswith("call")} & fail_fast:
+            problems.append("no stack-protector check: never calls the fail-fast routine")
         expected = EXPORTS[name] if args.bits == 32 else 0
         if not rets:
             problems.append("no ret reachable")
@@ -240,7 +303,8 @@ def main():
                 problems.append("ret %s at %#x, expected %s" % (operands or "(plain)", addr,
                                                                 "$%#x" % expected if expected else "plain ret"))
         shown = "ret $%#x" % expected if expected else "ret"
-        record("ret." + short, problems, "%d ret(s), all %s (entry RVA %#x)" % (len(rets), shown, rva))
+        record("ret." + short, problems, "%d ret(s), all %s, stack check present (entry RVA %#x)"
+               % (len(rets), shown, rva))
 
     print("%d passed, %d failed" % (passed, failed))
     return 0 if failed == 0 and passed > 0 else 1
