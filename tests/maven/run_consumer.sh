@@ -26,5 +26,15 @@ cat >"$work/settings.xml" <<SETTINGS
 SETTINGS
 
 cd "$work/project"
-mvn -B -s "$work/settings.xml" -Dkestrun.repository="file://$work/bundle/kestrun-$version/maven" \
-  -Dkestrun.version="$version" -Dkestrun.dist="$dist" install
+# Offline: nothing may come from a network; file:// repositories still serve.
+if ! mvn --offline -Daether.offline.protocols=file -B -ntp -s "$work/settings.xml" \
+  -Dkestrun.repository="file://$work/bundle/kestrun-$version/maven" \
+  -Dkestrun.version="$version" -Dkestrun.dist="$dist" install >"$work/mvn.log" 2>&1; then
+  cat "$work/mvn.log"
+  exit 1
+fi
+# Debian's repository has no checksum files, which Maven warns about each time.
+grep -E '^\[(INFO|WARNING|ERROR)\] (Tests run|Running|BUILD|.*kestrun)' "$work/mvn.log" \
+  | grep -v 'no checksums available from debian'
+grep -q '^\[INFO\] Tests run: 2, Failures: 0, Errors: 0, Skipped: 0$' "$work/mvn.log" \
+  || { echo "maven: the consumer's two checks did not both run and pass" >&2; exit 1; }
