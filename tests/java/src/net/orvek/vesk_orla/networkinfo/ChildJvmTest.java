@@ -6,17 +6,20 @@ import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
+import java.io.ByteArrayOutputStream;
 import java.io.File;
+import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.nio.file.attribute.FileTime;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
+import java.util.jar.JarEntry;
+import java.util.jar.JarFile;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
@@ -114,15 +117,33 @@ class ChildJvmTest {
         }
     }
 
+    /** The library the host jar carries: its one file under natives/ besides the index. */
+    private static byte[] embeddedLibrary() throws Exception {
+        String jar = System.getProperty("kestrun.hostClasspath").split(File.pathSeparator)[0];
+        try (JarFile content = new JarFile(jar)) {
+            for (JarEntry entry : Collections.list(content.entries())) {
+                if (entry.getName().endsWith(".so")) {
+                    try (InputStream in = content.getInputStream(entry)) {
+                        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+                        byte[] buffer = new byte[65536];
+                        for (int n; (n = in.read(buffer)) > 0;) {
+                            bytes.write(buffer, 0, n);
+                        }
+                        return bytes.toByteArray();
+                    }
+                }
+            }
+        }
+        throw new AssertionError(jar + " carries no library");
+    }
+
     @Test
     void embeddedLibraryIsExtractedOnceReusedUnwrittenAndRepaired() throws Exception {
-        Path library = Paths.get(System.getProperty("kestrun.library"));
-        byte[] bytes = Files.readAllBytes(library);
+        byte[] bytes = embeddedLibrary();
         Path cache = dir.toPath().resolve("cache");
 
         String cold = finish("cold", startEmbedded("cold", cache))[0];
-        assertTrue(cold.startsWith("loaded " + library.getFileName().toString()
-                .replaceFirst("\\.so$", "") + " in "), cold);
+        assertTrue(cold.startsWith("loaded libkestrun_host in "), cold);
         assertTrue(cold.contains("common appdata: "), cold);
         List<Path> files = filesUnder(cache);
         assertEquals(1, files.size(), files.toString());

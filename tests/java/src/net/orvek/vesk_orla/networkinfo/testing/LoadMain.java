@@ -1,5 +1,7 @@
 package net.orvek.vesk_orla.networkinfo.testing;
 
+import java.lang.management.ManagementFactory;
+import java.lang.management.ThreadMXBean;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
@@ -8,20 +10,25 @@ import net.orvek.vesk_orla.networkinfo.Vandrel;
 /**
  * Loads Kestrun the way an application does, with {@code Vandrel.load()}
  * alone, then calls each of the four methods once and prints what they
- * return. The first line gives the time {@code load()} took and, where
- * /proc tells it, the bytes the process wrote meanwhile.
+ * return. The first line gives the time {@code load()} took (wall clock and
+ * this thread's CPU) and, where /proc tells it, the bytes the process wrote
+ * meanwhile.
  */
 public final class LoadMain {
     private LoadMain() {
     }
 
     public static void main(String[] args) {
+        ThreadMXBean threads = ManagementFactory.getThreadMXBean();
         long before = bytesWritten();
+        long cpu = threads.getCurrentThreadCpuTime();
         long start = System.nanoTime();
         String name = Vandrel.load();
         long micros = (System.nanoTime() - start) / 1000;
+        cpu = (threads.getCurrentThreadCpuTime() - cpu) / 1000;
         long wrote = before < 0 ? -1 : bytesWritten() - before;
-        System.out.println("loaded " + name + " in " + micros + " us, wrote " + wrote + " bytes");
+        System.out.println("loaded " + name + " in " + micros + " us (CPU " + cpu + " us), wrote "
+                + wrote + " bytes");
         if (!Vandrel.load().equals(name)) {
             throw new AssertionError("a second load() named another library");
         }
