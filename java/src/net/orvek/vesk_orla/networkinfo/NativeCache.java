@@ -53,7 +53,9 @@ final class NativeCache {
         Path temp = null;
         try {
             int i = 0;
+            int retries = 0;
             boolean justMoved = false;
+            String lastFailure = "";
             while (i <= SIBLINGS) {
                 Path target = folder.resolve(candidate(fileName, i));
                 if (Files.isRegularFile(target) && sha256.equals(sha256(target))) {
@@ -74,17 +76,25 @@ final class NativeCache {
                     temp = null;
                     justMoved = true;
                 } catch (IOException e) {
+                    lastFailure = "; the last rename failed with " + describe(e);
                     // Another JVM may have put the right file there meanwhile;
                     // otherwise the wrong copy is locked and the next name is tried.
                     if (Files.isRegularFile(target) && sha256.equals(sha256(target))) {
                         return target;
+                    }
+                    if (!Files.exists(target) && retries < 3) {
+                        // Nothing in the way: a virus scanner may still hold
+                        // the new file for a moment. Try the same name again.
+                        pause(20L << retries++);
+                        continue;
                     }
                     i++;
                 }
             }
             throw new IOException("no usable file in the cache folder " + folder + ": "
                     + fileName + " and " + SIBLINGS
-                    + " numbered siblings all hold other bytes and cannot be replaced");
+                    + " numbered siblings hold other bytes and could not be replaced"
+                    + lastFailure);
         } finally {
             if (temp != null) {
                 try {
@@ -93,6 +103,14 @@ final class NativeCache {
                     // Only our own temporary file; a leftover is harmless.
                 }
             }
+        }
+    }
+
+    private static void pause(long millis) {
+        try {
+            Thread.sleep(millis);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
         }
     }
 

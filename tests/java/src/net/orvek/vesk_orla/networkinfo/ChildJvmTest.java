@@ -1,14 +1,11 @@
 package net.orvek.vesk_orla.networkinfo;
 
-import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import java.io.ByteArrayOutputStream;
 import java.io.File;
-import java.io.InputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -18,8 +15,6 @@ import java.util.Arrays;
 import java.util.Collections;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
-import java.util.jar.JarEntry;
-import java.util.jar.JarFile;
 import java.util.stream.Collectors;
 import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
@@ -117,29 +112,8 @@ class ChildJvmTest {
         }
     }
 
-    /** The library the host jar carries: its one file under natives/ besides the index. */
-    private static byte[] embeddedLibrary() throws Exception {
-        String jar = System.getProperty("kestrun.hostClasspath").split(File.pathSeparator)[0];
-        try (JarFile content = new JarFile(jar)) {
-            for (JarEntry entry : Collections.list(content.entries())) {
-                if (entry.getName().endsWith(".so")) {
-                    try (InputStream in = content.getInputStream(entry)) {
-                        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
-                        byte[] buffer = new byte[65536];
-                        for (int n; (n = in.read(buffer)) > 0;) {
-                            bytes.write(buffer, 0, n);
-                        }
-                        return bytes.toByteArray();
-                    }
-                }
-            }
-        }
-        throw new AssertionError(jar + " carries no library");
-    }
-
     @Test
     void embeddedLibraryIsExtractedOnceReusedUnwrittenAndRepaired() throws Exception {
-        byte[] bytes = embeddedLibrary();
         Path cache = dir.toPath().resolve("cache");
 
         String cold = finish("cold", startEmbedded("cold", cache))[0];
@@ -148,7 +122,9 @@ class ChildJvmTest {
         List<Path> files = filesUnder(cache);
         assertEquals(1, files.size(), files.toString());
         Path cached = files.get(0);
-        assertArrayEquals(bytes, Files.readAllBytes(cached));
+        // Its folder is named after the first 16 hex digits of its SHA-256.
+        String folder = cached.getParent().getFileName().toString();
+        assertTrue(NativeCache.sha256(cached).startsWith(folder), folder);
 
         FileTime old = FileTime.fromMillis(978307200000L);
         Files.setLastModifiedTime(cached, old);
@@ -159,7 +135,7 @@ class ChildJvmTest {
         Files.write(cached, "not a library".getBytes(StandardCharsets.US_ASCII));
         finish("repair", startEmbedded("repair", cache));
         assertEquals(Collections.singletonList(cached), filesUnder(cache));
-        assertArrayEquals(bytes, Files.readAllBytes(cached));
+        assertTrue(NativeCache.sha256(cached).startsWith(folder), "not repaired");
     }
 
     @Test

@@ -9,7 +9,6 @@ import java.io.InputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.nio.file.attribute.FileTime;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
@@ -92,9 +91,9 @@ class LoaderTest {
         assertEquals("windows-aarch64", NativeLoader.platformFolder("Windows 11", "aarch64"));
     }
 
-    /** Each Windows JVM gets its own DLL, once, under LOCALAPPDATA; a warm cache is not written. */
+    /** Each Windows JVM gets its own DLL, checked, under LOCALAPPDATA (reuse: ChildJvmTest). */
     @Test
-    void windowsJvmsExtractTheirDllOnceIntoLocalAppData() throws Exception {
+    void windowsJvmsExtractTheirDllIntoLocalAppData() throws Exception {
         Properties index = index();
         String version = index.getProperty("version");
         for (String arch : new String[] {"amd64", "x86"}) {
@@ -107,13 +106,6 @@ class LoaderTest {
             assertEquals(Collections.singletonList(expected.toString()), cold.loaded);
             assertEquals(entry[0], NativeCache.sha256(expected));
             assertEquals(Collections.singletonList(expected), filesUnder(expected.getParent()));
-
-            FileTime old = FileTime.fromMillis(978307200000L);
-            Files.setLastModifiedTime(expected, old);
-            Recorder warm = new Recorder();
-            loader("Windows 10", arch, warm).load();
-            assertEquals(cold.loaded, warm.loaded);
-            assertEquals(old, Files.getLastModifiedTime(expected), "warm cache rewritten");
         }
     }
 
