@@ -1,13 +1,13 @@
 package net.orvek.vesk_orla.networkinfo;
 
+import java.io.FileInputStream;
+import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
-import java.security.MessageDigest;
-import java.security.NoSuchAlgorithmException;
 
 /**
  * Puts a library carried in the jar into a cache folder, once per version.
@@ -45,7 +45,9 @@ final class NativeCache {
     static Path provide(Path folder, String fileName, String sha256, Source source)
             throws IOException {
         try {
-            Files.createDirectories(folder);
+            if (!Files.isDirectory(folder)) { // asking first spares a warm start an exception
+                Files.createDirectories(folder);
+            }
         } catch (IOException | RuntimeException e) {
             throw new IOException("cannot create the cache folder " + folder + ": " + describe(e),
                     e);
@@ -135,8 +137,9 @@ final class NativeCache {
         }
         boolean kept = false;
         try {
-            MessageDigest digest = newDigest();
-            try (InputStream in = source.open(); OutputStream out = Files.newOutputStream(temp)) {
+            Sha256 digest = new Sha256();
+            try (InputStream in = source.open();
+                    OutputStream out = new FileOutputStream(temp.toFile())) {
                 byte[] buffer = new byte[65536];
                 for (int n; (n = in.read(buffer)) > 0;) {
                     digest.update(buffer, 0, n);
@@ -145,7 +148,7 @@ final class NativeCache {
             } catch (IOException e) {
                 throw new IOException("cannot write " + temp + ": " + describe(e), e);
             }
-            String written = hex(digest.digest());
+            String written = digest.hex();
             if (!written.equals(sha256)) {
                 throw new IOException("the jar's copy of " + fileName + " has SHA-256 " + written
                         + ", its index says " + sha256);
@@ -161,31 +164,16 @@ final class NativeCache {
 
     /** SHA-256 of a file as 64 lower-case hex digits. */
     static String sha256(Path file) throws IOException {
-        MessageDigest digest = newDigest();
-        try (InputStream in = Files.newInputStream(file)) {
+        Sha256 digest = new Sha256();
+        // FileInputStream is loaded with the JVM; the NIO streams' classes cost
+        // a few milliseconds more on the first start.
+        try (InputStream in = new FileInputStream(file.toFile())) {
             byte[] buffer = new byte[65536];
             for (int n; (n = in.read(buffer)) > 0;) {
                 digest.update(buffer, 0, n);
             }
         }
-        return hex(digest.digest());
-    }
-
-    private static MessageDigest newDigest() throws IOException {
-        try {
-            return MessageDigest.getInstance("SHA-256");
-        } catch (NoSuchAlgorithmException e) {
-            // Every Java platform must provide it; say so rather than crash.
-            throw new IOException("this JVM offers no SHA-256", e);
-        }
-    }
-
-    private static String hex(byte[] bytes) {
-        StringBuilder s = new StringBuilder(bytes.length * 2);
-        for (byte b : bytes) {
-            s.append(Character.forDigit((b >> 4) & 15, 16)).append(Character.forDigit(b & 15, 16));
-        }
-        return s.toString();
+        return digest.hex();
     }
 
     /** The exception's own text, which for file errors is often just the path. */

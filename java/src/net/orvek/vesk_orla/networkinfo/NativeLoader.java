@@ -161,15 +161,16 @@ final class NativeLoader {
                 || !only(fileName, SAFE + "._-") || fileName.startsWith(".")) {
             throw new IOException("the jar's index entry is malformed");
         }
-        final URL url = resources.getResource(resource);
-        if (url == null) {
-            throw new IOException("listed in the jar's index but missing from the jar");
-        }
         // The file comes back with its SHA-256 checked just now, after any
         // writing: the cache folder is a user's folder, anything may write there.
         Path file = NativeCache.provide(folder, fileName, sha256, new NativeCache.Source() {
             @Override
             public InputStream open() throws IOException {
+                // Looked up only when a copy has to be written.
+                URL url = resources.getResource(resource);
+                if (url == null) {
+                    throw new IOException("listed in the jar's index but missing from the jar");
+                }
                 return url.openStream();
             }
         });

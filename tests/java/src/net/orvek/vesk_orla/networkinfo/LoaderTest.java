@@ -9,10 +9,12 @@ import java.io.InputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.security.MessageDigest;
 import java.util.ArrayList;
 import java.util.Collections;
 import java.util.List;
 import java.util.Properties;
+import java.util.Random;
 import java.util.concurrent.Callable;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
@@ -167,6 +169,27 @@ class LoaderTest {
                 + "Linux and os.arch amd64."), message);
         assertTrue(message.contains("carries no library for linux-x86_64 (it carries windows-x86"),
                 message);
+    }
+
+    /** Whole and in 37-byte pieces, across the padding boundaries (55/56, 119/120 bytes). */
+    @Test
+    void sha256AgreesWithTheJdk() throws Exception {
+        Random random = new Random(8);
+        for (int length : new int[] {0, 1, 55, 56, 63, 64, 65, 119, 120, 128, 100001}) {
+            byte[] data = new byte[length];
+            random.nextBytes(data);
+            StringBuilder jdk = new StringBuilder();
+            for (byte b : MessageDigest.getInstance("SHA-256").digest(data)) {
+                jdk.append(String.format("%02x", b));
+            }
+            for (int piece : new int[] {Math.max(length, 1), 37}) {
+                Sha256 ours = new Sha256();
+                for (int at = 0; at < length; at += piece) {
+                    ours.update(data, at, Math.min(piece, length - at));
+                }
+                assertEquals(jdk.toString(), ours.hex(), length + " bytes in pieces of " + piece);
+            }
+        }
     }
 
     @Test
