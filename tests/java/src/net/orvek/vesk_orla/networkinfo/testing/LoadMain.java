@@ -45,8 +45,8 @@ public final class LoadMain {
                     + descriptions[i]);
         }
         Vandrel.VolInfo volume = new Vandrel.VolInfo();
-        boolean ok = Vandrel.readVolumeInfo("C:\\", volume);
-        System.out.println("volume C:\\: " + ok + " " + volume.serialNumberHi + " "
+        boolean ok = Vandrel.readVolumeInfo("C:", volume);
+        System.out.println("volume C:: " + ok + " " + volume.serialNumberHi + " "
                 + volume.serialNumberLo + " " + volume.filesystemName);
         Vandrel.HDDInfo disk = new Vandrel.HDDInfo();
         ok = Vandrel.readLetterHddInfoAndGeometryWithZeroRights("C:", true, disk);
