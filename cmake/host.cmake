@@ -49,6 +49,11 @@ if(KESTRUN_CROSS)
   include(ExternalProject)
   foreach(bits 64 32)
     set(KESTRUN_WIN${bits}_DIR ${CMAKE_BINARY_DIR}/cross-win${bits})
+    # Named as a product so that the jar, which embeds the DLL, rebuilds after it.
+    set(dll_suffix win32x86_64)
+    if(bits EQUAL 32)
+      set(dll_suffix win32x86)
+    endif()
     ExternalProject_Add(win${bits}
       SOURCE_DIR ${CMAKE_SOURCE_DIR}
       BINARY_DIR ${KESTRUN_WIN${bits}_DIR}
@@ -58,6 +63,7 @@ if(KESTRUN_CROSS)
         -DCMAKE_BUILD_TYPE=Release
         -DKESTRUN_JDK_INCLUDE=${KESTRUN_JDK_INCLUDE}
       BUILD_ALWAYS ON
+      BUILD_BYPRODUCTS ${KESTRUN_WIN${bits}_DIR}/build/Kestrun-${dll_suffix}.dll
       INSTALL_COMMAND ""
       USES_TERMINAL_BUILD ON)
   endforeach()

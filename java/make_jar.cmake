@@ -1,4 +1,5 @@
-# Packs every file under ROOT into the jar JAR with the jar tool JAR_TOOL.
+# Packs every file under ROOT into the jar JAR with the jar tool JAR_TOOL,
+# with the manifest entries in MANIFEST when given.
 # Entries are named in sorted order and stamped with DATE, so the archive
 # does not depend on directory order or build time.
 file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/*)
@@ -10,9 +11,13 @@ set(args)
 foreach(f IN LISTS files)
   list(APPEND args -C ${ROOT} ${f})
 endforeach()
+set(manifest_args)
+if(MANIFEST)
+  set(manifest_args --manifest ${MANIFEST})
+endif()
 file(REMOVE ${JAR})
 execute_process(
-  COMMAND ${JAR_TOOL} --create --file ${JAR} --date ${DATE} ${args}
+  COMMAND ${JAR_TOOL} --create --file ${JAR} --date ${DATE} ${manifest_args} ${args}
   RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "jar failed for ${JAR}: ${status}")

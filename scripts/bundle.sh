@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Makes the release bundle: the folder dist/kestrun-<version>/ and the same
-# folder zipped as dist/kestrun-<version>.zip. The folder is flat:
+# folder zipped as dist/kestrun-<version>.zip. The folder holds:
 #   Kestrun-win32x86_64.dll   Kestrun-win32x86.dll     the libraries
 #   kestrun-inspect-x64.exe   kestrun-inspect-x86.exe  the support tool, per arch
 #   kestrun.jar               kestrun-sources.jar      the Java side
-#   README.md  CHANGELOG.md  SHA256SUMS (sha256sum -c format, sorted by name)
+#   maven/                    a Maven repository with net.orvek.vesk_orla:kestrun:<version>
+#   README.md  CHANGELOG.md  SHA256SUMS (sha256sum -c format, every file, sorted by path)
 # Two runs from one commit give the same bytes: every file gets the commit's
 # time and a fixed mode, and the zip holds the files in sorted order with no
 # directory entries, no owner or extended-time fields, and times in UTC.
@@ -49,8 +50,16 @@ inputs=(
   "README.md=$root/README.md"
   "CHANGELOG.md=$root/CHANGELOG.md"
 )
+# The Maven repository: artifact file name <- file in the build tree.
+group_path=net/orvek/vesk_orla/kestrun
+maven_inputs=(
+  "kestrun-$version.jar=$build/java/kestrun.jar"
+  "kestrun-$version.pom=$build/java/kestrun.pom"
+  "kestrun-$version-sources.jar=$build/java/kestrun-sources.jar"
+  "kestrun-$version-javadoc.jar=$build/java/kestrun-javadoc.jar"
+)
 missing=0
-for entry in "${inputs[@]}"; do
+for entry in "${inputs[@]}" "${maven_inputs[@]}"; do
   if [ ! -f "${entry#*=}" ]; then
     echo "bundle: missing ${entry#*=}" >&2
     missing=1
@@ -68,12 +77,41 @@ mkdir "$stage"
 for entry in "${inputs[@]}"; do
   cp "${entry#*=}" "$stage/${entry%%=*}"
 done
-(cd "$stage" && printf '%s\n' "${inputs[@]%%=*}" | LC_ALL=C sort | xargs sha256sum) \
-  >"$stage/SHA256SUMS"
 
-chmod 0755 "$stage"
-chmod 0644 "$stage"/*
-touch -d "@$stamp" "$stage"/* "$stage"
+# Maven needs a .sha1 and a .md5 beside each file, and the metadata file that
+# lists the versions; its time stamp is the commit's.
+artifact=$stage/maven/$group_path/$version
+mkdir -p "$artifact"
+for entry in "${maven_inputs[@]}"; do
+  cp "${entry#*=}" "$artifact/${entry%%=*}"
+done
+updated=$(TZ=UTC date -d "@$stamp" +%Y%m%d%H%M%S)
+cat >"$stage/maven/$group_path/maven-metadata.xml" <<METADATA
+<?xml version="1.0" encoding="UTF-8"?>
+<metadata>
+  <groupId>net.orvek.vesk_orla</groupId>
+  <artifactId>kestrun</artifactId>
+  <versioning>
+    <latest>$version</latest>
+    <release>$version</release>
+    <versions>
+      <version>$version</version>
+    </versions>
+    <lastUpdated>$updated</lastUpdated>
+  </versioning>
+</metadata>
+METADATA
+for f in "$artifact"/* "$stage/maven/$group_path/maven-metadata.xml"; do
+  sha1sum <"$f" | cut -d' ' -f1 | tr -d '\n' >"$f.sha1"
+  md5sum <"$f" | cut -d' ' -f1 | tr -d '\n' >"$f.md5"
+done
+
+(cd "$stage" && LC_ALL=C find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort \
+  | xargs sha256sum) >"$stage/SHA256SUMS"
+
+find "$stage" -type d -exec chmod 0755 {} +
+find "$stage" -type f -exec chmod 0644 {} +
+find "$stage" -exec touch -d "@$stamp" {} +
 
 # zip writes local time; -X leaves out owner and extended times, -D the
 # directory entry; -@ takes the sorted list as given.

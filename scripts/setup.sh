@@ -10,6 +10,8 @@ PKGS=(
   googletest libgtest-dev libbenchmark-dev
   cmake ninja-build make g++ clang llvm libclang-rt-14-dev
   gcovr valgrind zip unzip file
+  maven libmaven-compiler-plugin-java libmaven-jar-plugin-java libmaven-resources-plugin-java
+  libsurefire-java libmaven-install-plugin-java
 )
 
 SUDO=""

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Lays the release bundle out twice from an already built tree and checks it:
 # the exact file list, SHA256SUMS, that each file is the build's own (and of
-# the right architecture), the version in the DLLs and the changelog, that the
-# two zips are the same bytes, and that Vandrel in the bundled jar declares
-# exactly the natives that each DLL exports.
+# the right architecture), the Maven repository's checksums and metadata, the
+# DLLs inside the jar, the version in the DLLs, the jar and the changelog,
+# that the two zips are the same bytes, and that Vandrel in the bundled jar
+# declares exactly the natives that each DLL exports.
 # usage: check_bundle.sh SOURCE_DIR BUILD_DIR WORK_DIR JAVAP OBJDUMP
 set -euo pipefail
 src=$1 build=$2 work=$3 javap=$4 objdump=$5
@@ -28,19 +29,17 @@ cmp "$work/a/$name.zip" "$work/b/$name.zip" || problem "two runs gave different 
 
 dir=$work/a/$name
 zip=$work/a/$name.zip
-expected="CHANGELOG.md
-Kestrun-win32x86.dll
-Kestrun-win32x86_64.dll
-README.md
-SHA256SUMS
-kestrun-inspect-x64.exe
-kestrun-inspect-x86.exe
-kestrun-sources.jar
-kestrun.jar"
+repo=maven/net/orvek/vesk_orla/kestrun
+artifact=$repo/$version/kestrun-$version
+maven_files=$(for f in "$artifact-javadoc.jar" "$artifact-sources.jar" "$artifact.jar" \
+  "$artifact.pom" "$repo/maven-metadata.xml"; do printf '%s\n' "$f" "$f.md5" "$f.sha1"; done)
+expected=$(printf '%s\n' CHANGELOG.md Kestrun-win32x86.dll Kestrun-win32x86_64.dll README.md \
+  SHA256SUMS kestrun-inspect-x64.exe kestrun-inspect-x86.exe kestrun-sources.jar kestrun.jar \
+  "$maven_files" | LC_ALL=C sort)
 
 # Contents of the folder and of the zip: these files, nothing else, in
 # order, regular files with mode 644.
-actual=$(cd "$dir" && LC_ALL=C ls -A)
+actual=$(cd "$dir" && LC_ALL=C find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] || problem "folder holds:
 $actual"
 entries=$(unzip -Z1 "$zip")
@@ -70,6 +69,51 @@ same "$build/java/kestrun.jar" kestrun.jar
 same "$build/java/kestrun-sources.jar" kestrun-sources.jar
 same "$src/README.md" README.md
 same "$src/CHANGELOG.md" CHANGELOG.md
+same "$build/java/kestrun.jar" "$artifact.jar"
+same "$build/java/kestrun-sources.jar" "$artifact-sources.jar"
+same "$build/java/kestrun-javadoc.jar" "$artifact-javadoc.jar"
+same "$build/java/kestrun.pom" "$artifact.pom"
+for f in $maven_files; do
+  case $f in
+    *.sha1) [ "$(cat "$dir/$f")" = "$(sha1sum <"$dir/${f%.sha1}" | cut -c1-40)" ] \
+      || problem "$f does not match" ;;
+    *.md5) [ "$(cat "$dir/$f")" = "$(md5sum <"$dir/${f%.md5}" | cut -c1-32)" ] \
+      || problem "$f does not match" ;;
+  esac
+done
+grep -q "<release>$version</release>" "$dir/$repo/maven-metadata.xml" \
+  || problem "maven-metadata.xml does not name $version"
+for field in name description url; do
+  grep -q "<$field>..*" "$dir/$artifact.pom" || problem "the pom has no <$field>"
+done
+
+# The jar: each library its index lists is the bundle's DLL byte for byte
+# (the same files the Wine suite runs), the manifest names the version, and
+# every class is Java 8 bytecode (major version 52).
+mkdir "$work/jar"
+(cd "$work/jar" && unzip -q "$dir/kestrun.jar")
+jar_natives=$work/jar/net/orvek/vesk_orla/networkinfo/natives
+grep -q "^version=$version$" "$jar_natives/index.properties" \
+  || problem "jar index: no version $version"
+indexed=$(sed -n 's/^\(windows-[a-z0-9_]*\)=\([0-9a-f]*\) \(.*\)$/\1 \2 \3/p' \
+  "$jar_natives/index.properties")
+[ "$(printf '%s\n' "$indexed" | cut -d' ' -f3 | LC_ALL=C sort)" \
+  = "$(cd "$dir" && LC_ALL=C ls Kestrun-*.dll)" ] || problem "jar index lists: $indexed"
+while read -r folder sha file; do
+  [ "$(sha256sum <"$jar_natives/$folder/$file" | cut -c1-64)" = "$sha" ] \
+    || problem "jar $folder/$file does not match its index"
+  cmp -s "$jar_natives/$folder/$file" "$dir/$file" \
+    || problem "jar $folder/$file differs from $file"
+done <<<"$indexed"
+for entry in "Automatic-Module-Name: net.orvek.vesk_orla.networkinfo" \
+  "Implementation-Title: Kestrun" "Implementation-Version: $version"; do
+  tr -d '\r' <"$work/jar/META-INF/MANIFEST.MF" | grep -qx "$entry" || problem "manifest lacks $entry"
+done
+while IFS= read -r class; do
+  major=$(od -An -j7 -N1 -tu1 "$class" | tr -d ' ')
+  [ "$major" = 52 ] || problem "${class#"$work/jar/"} is class file version $major, not 52 (Java 8)"
+done < <(find "$work/jar" -name '*.class')
+
 format() { "$objdump" -f "$dir/$1" | sed -n 's/.*file format //p'; }
 for f in Kestrun-win32x86_64.dll kestrun-inspect-x64.exe; do
   [ "$(format "$f")" = pei-x86-64 ] || problem "$f is $(format "$f"), not 64-bit"

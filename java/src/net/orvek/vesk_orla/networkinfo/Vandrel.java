@@ -56,20 +56,37 @@ public final class Vandrel {
 
     /**
      * Loads the build that matches this virtual machine, {@value #LIBRARY_64}
-     * or {@value #LIBRARY_32}, from {@code java.library.path}.
+     * or {@value #LIBRARY_32}, needing no configuration. It looks, in this
+     * order:
+     * <ol>
+     * <li>at the file, or the folder holding it, named by the system property
+     *     {@code kestrun.library.path}; when that property is set and nothing
+     *     loadable is there, the call fails without trying anything else;</li>
+     * <li>at the library this jar carries for this {@code os.name} and
+     *     {@code os.arch}, copied once per version into a per-user cache
+     *     folder: {@code %LOCALAPPDATA%\Kestrun\<version>\<hash>} on Windows,
+     *     a folder {@code kestrun-<user>} under {@code java.io.tmpdir}
+     *     elsewhere, or {@code <kestrun.cache.dir>\<version>\<hash>} when that
+     *     system property is set. A copy already there is loaded as it is
+     *     after its SHA-256 is checked;</li>
+     * <li>on {@code java.library.path}, through {@link System#loadLibrary}.</li>
+     * </ol>
+     * Safe to call from several threads at once; once it has succeeded, every
+     * further call returns the same name at once.
      *
      * @return the name of the library loaded
-     * @throws UnsatisfiedLinkError when the architecture has no build or the
-     *         library cannot be found
+     * @throws UnsatisfiedLinkError when nothing could be loaded; the message
+     *         lists each place tried and why it failed. No other exception
+     *         is thrown.
      */
     public static String load() {
-        String name = libraryFor(System.getProperty("os.arch", ""));
-        if (name == null) {
-            throw new UnsatisfiedLinkError("Kestrun has no build for os.arch "
-                    + System.getProperty("os.arch"));
-        }
-        System.loadLibrary(name);
-        return name;
+        return Loader.INSTANCE.load();
+    }
+
+    /** Made on the first {@link #load()}, so that using the class alone costs nothing. */
+    private static final class Loader {
+        static final NativeLoader INSTANCE = new NativeLoader(Vandrel.class,
+                System.getProperties(), System.getenv(), NativeLoader.SYSTEM);
     }
 
     /**

@@ -1,22 +1,30 @@
 package net.orvek.vesk_orla.networkinfo;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.File;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.attribute.FileTime;
 import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Collections;
 import java.util.List;
 import java.util.concurrent.TimeUnit;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.extension.ExtendWith;
 import org.junit.jupiter.api.io.TempDir;
 
 /**
- * Cases that need a JVM of their own: standard error byte for byte, and a
- * Java side whose result classes lack fields. The child programs script the
+ * Cases that need a JVM of their own: standard error byte for byte, a Java
+ * side whose result classes lack fields, and Vandrel.load() with nothing but
+ * a jar that carries the host library. The child programs script the
  * stand-in, so this runs only against the host build.
  */
 @ExtendWith(Target.StandInOnly.class)
@@ -25,7 +33,14 @@ class ChildJvmTest {
     File dir;
 
     /** Runs mainClass in a new JVM (same java binary, same JVM options); stdout, stderr. */
-    private String[] run(String classpathProperty, String mainClass) throws Exception {
+    private String[] run(String classpathProperty, String mainClass, String... options)
+            throws Exception {
+        return finish("run", start("run", classpathProperty, mainClass, options));
+    }
+
+    /** Starts mainClass in a new JVM, its output going to files named after {@code name}. */
+    private Process start(String name, String classpathProperty, String mainClass,
+            String... options) throws Exception {
         String classpath = System.getProperty(classpathProperty);
         assertNotNull(classpath, "-D" + classpathProperty);
         List<String> command = new ArrayList<>();
@@ -37,16 +52,22 @@ class ChildJvmTest {
             }
         }
         command.add("-Dkestrun.library=" + System.getProperty("kestrun.library"));
+        command.addAll(Arrays.asList(options));
         command.add("-cp");
         command.add(classpath);
         command.add(mainClass);
-        File out = new File(dir, "stdout");
-        File err = new File(dir, "stderr");
-        Process child = new ProcessBuilder(command).redirectOutput(out).redirectError(err).start();
+        return new ProcessBuilder(command).redirectOutput(new File(dir, name + ".out"))
+                .redirectError(new File(dir, name + ".err")).start();
+    }
+
+    /** Waits for a child started as {@code name}; its stdout and stderr, after exit 0. */
+    private String[] finish(String name, Process child) throws Exception {
         assertTrue(child.waitFor(120, TimeUnit.SECONDS), "child JVM finished");
         String[] result = {
-            new String(Files.readAllBytes(out.toPath()), StandardCharsets.ISO_8859_1),
-            new String(Files.readAllBytes(err.toPath()), StandardCharsets.ISO_8859_1)};
+            new String(Files.readAllBytes(new File(dir, name + ".out").toPath()),
+                    StandardCharsets.ISO_8859_1),
+            new String(Files.readAllBytes(new File(dir, name + ".err").toPath()),
+                    StandardCharsets.ISO_8859_1)};
         assertEquals(0, child.exitValue(), "child exit; stdout:\n" + result[0] + "stderr:\n"
                 + result[1]);
         return result;
@@ -75,5 +96,67 @@ class ChildJvmTest {
                 + "drive fields: s m v r true true" + nl
                 + "opened [\\\\.\\C:], 2 requests, handles 0" + nl, output[0]);
         assertEquals("", output[1]);
+    }
+
+    /** Vandrel.load() alone, from a jar that carries the host library as linux-x86_64. */
+    private Process startEmbedded(String name, Path cache, String... options) throws Exception {
+        List<String> all = new ArrayList<>(Arrays.asList(options));
+        all.add("-Dkestrun.cache.dir=" + cache);
+        return start(name, "kestrun.hostClasspath",
+                "net.orvek.vesk_orla.networkinfo.testing.LoadMain", all.toArray(new String[0]));
+    }
+
+    private static List<Path> filesUnder(Path root) throws Exception {
+        try (Stream<Path> files = Files.walk(root)) {
+            return files.filter(Files::isRegularFile).collect(Collectors.toList());
+        }
+    }
+
+    @Test
+    void embeddedLibraryIsExtractedOnceReusedUnwrittenAndRepaired() throws Exception {
+        Path cache = dir.toPath().resolve("cache");
+
+        String cold = finish("cold", startEmbedded("cold", cache))[0];
+        assertTrue(cold.startsWith("loaded libkestrun_host in "), cold);
+        assertTrue(cold.contains("common appdata: "), cold);
+        List<Path> files = filesUnder(cache);
+        assertEquals(1, files.size(), files.toString());
+        Path cached = files.get(0);
+        // Its folder is named after the first 16 hex digits of its SHA-256.
+        String folder = cached.getParent().getFileName().toString();
+        assertTrue(NativeCache.sha256(cached).startsWith(folder), folder);
+
+        FileTime old = FileTime.fromMillis(978307200000L);
+        Files.setLastModifiedTime(cached, old);
+        String warm = finish("warm", startEmbedded("warm", cache))[0];
+        assertTrue(warm.contains(", wrote 0 bytes"), warm);
+        assertEquals(old, Files.getLastModifiedTime(cached));
+
+        Files.write(cached, "not a library".getBytes(StandardCharsets.US_ASCII));
+        finish("repair", startEmbedded("repair", cache));
+        assertEquals(Collections.singletonList(cached), filesUnder(cache));
+        assertTrue(NativeCache.sha256(cached).startsWith(folder), "not repaired");
+    }
+
+    @Test
+    void eightJvmsOnAColdCacheAllLoadAndLeaveOneFile() throws Exception {
+        Path cache = dir.toPath().resolve("cache");
+        List<Process> children = new ArrayList<>();
+        for (int i = 0; i < 8; i++) {
+            children.add(startEmbedded("jvm" + i, cache));
+        }
+        for (int i = 0; i < 8; i++) {
+            assertTrue(finish("jvm" + i, children.get(i))[0].contains("common appdata: "));
+        }
+        assertEquals(1, filesUnder(cache).size(), filesUnder(cache).toString());
+    }
+
+    @Test
+    void libraryPathPropertyWinsOverTheEmbeddedCopy() throws Exception {
+        Path cache = dir.toPath().resolve("cache");
+        String out = finish("property", startEmbedded("property", cache,
+                "-Dkestrun.library.path=" + System.getProperty("kestrun.library")))[0];
+        assertTrue(out.contains("common appdata: "), out);
+        assertFalse(Files.exists(cache), "the embedded copy was extracted");
     }
 }

@@ -1,0 +1,112 @@
+package net.orvek.vesk_orla.networkinfo;
+
+/**
+ * SHA-256 (FIPS 180-4), for checking the cached library on every start.
+ * {@code MessageDigest} gives the same digest, but in a freshly started JVM
+ * its first use costs about 17 ms setting up the security providers, and
+ * its digest of a 70 KB file another 17 ms, still interpreted; this one
+ * needs about 3 ms for the whole file.
+ */
+final class Sha256 {
+    private static final int[] K = {
+        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4,
+        0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe,
+        0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f,
+        0x4a7484aa, 0x5cb0a9dc, 0x76f988da, 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7,
+        0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc,
+        0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
+        0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070, 0x19a4c116,
+        0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
+        0xc67178f2};
+
+    private final int[] h = {
+        0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab,
+        0x5be0cd19};
+    private final int[] w = new int[64];
+    private final byte[] block = new byte[64];
+    private int buffered;
+    private long length;
+
+    void update(byte[] bytes, int offset, int count) {
+        length += count;
+        int end = offset + count;
+        while (offset < end) {
+            if (buffered == 0 && end - offset >= 64) {
+                compress(bytes, offset);
+                offset += 64;
+                continue;
+            }
+            int n = Math.min(64 - buffered, end - offset);
+            System.arraycopy(bytes, offset, block, buffered, n);
+            buffered += n;
+            offset += n;
+            if (buffered == 64) {
+                compress(block, 0);
+                buffered = 0;
+            }
+        }
+    }
+
+    /** The digest as 64 lower-case hex digits; the object is used up. */
+    String hex() {
+        long bits = length * 8;
+        byte[] pad = new byte[(buffered < 56 ? 64 : 128) - buffered];
+        pad[0] = (byte) 0x80;
+        for (int i = 0; i < 8; i++) {
+            pad[pad.length - 1 - i] = (byte) (bits >>> (8 * i));
+        }
+        update(pad, 0, pad.length);
+        StringBuilder s = new StringBuilder(64);
+        for (int word : h) {
+            for (int shift = 28; shift >= 0; shift -= 4) {
+                s.append(Character.forDigit((word >>> shift) & 15, 16));
+            }
+        }
+        return s.toString();
+    }
+
+    private void compress(byte[] b, int off) {
+        for (int t = 0; t < 16; t++, off += 4) {
+            w[t] = (b[off] << 24) | ((b[off + 1] & 255) << 16) | ((b[off + 2] & 255) << 8)
+                    | (b[off + 3] & 255);
+        }
+        for (int t = 16; t < 64; t++) {
+            int x = w[t - 15];
+            int y = w[t - 2];
+            w[t] = w[t - 16] + w[t - 7]
+                    + (Integer.rotateRight(x, 7) ^ Integer.rotateRight(x, 18) ^ (x >>> 3))
+                    + (Integer.rotateRight(y, 17) ^ Integer.rotateRight(y, 19) ^ (y >>> 10));
+        }
+        int a = h[0];
+        int bb = h[1];
+        int c = h[2];
+        int d = h[3];
+        int e = h[4];
+        int f = h[5];
+        int g = h[6];
+        int hh = h[7];
+        for (int t = 0; t < 64; t++) {
+            int t1 = hh + (Integer.rotateRight(e, 6) ^ Integer.rotateRight(e, 11)
+                    ^ Integer.rotateRight(e, 25)) + ((e & f) ^ (~e & g)) + K[t] + w[t];
+            int t2 = (Integer.rotateRight(a, 2) ^ Integer.rotateRight(a, 13)
+                    ^ Integer.rotateRight(a, 22)) + ((a & bb) ^ (a & c) ^ (bb & c));
+            hh = g;
+            g = f;
+            f = e;
+            e = d + t1;
+            d = c;
+            c = bb;
+            bb = a;
+            a = t1 + t2;
+        }
+        h[0] += a;
+        h[1] += bb;
+        h[2] += c;
+        h[3] += d;
+        h[4] += e;
+        h[5] += f;
+        h[6] += g;
+        h[7] += hh;
+    }
+}
