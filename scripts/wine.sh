@@ -12,19 +12,21 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
+# Debian keeps the 64-bit loader out of PATH. The plain launcher is a 32-bit
+# program, which some kernels cannot start, so 64-bit work goes straight here.
+wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+
 mkdir -p "$(dirname "$WINEPREFIX")"
 (
   flock 9
   if [ ! -f "$WINEPREFIX/.kestrun-ready" ]; then
-    wine64 wineboot -i >/dev/null 2>&1 || true
+    "$wine64" wineboot -i >/dev/null 2>&1 || true
     wineserver -w
     touch "$WINEPREFIX/.kestrun-ready"
   fi
 ) 9>"$WINEPREFIX.lock"
 
 if [ "${1:-}" = "--init-only" ]; then exit 0; fi
-# A 64-bit program goes straight to wine64: the plain launcher is a 32-bit
-# program, which some kernels cannot start.
 pe_machine() {
   local at
   at=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ') || return 0
@@ -33,7 +35,7 @@ pe_machine() {
 runner=wine
 if [ -f "${1:-}" ]; then
   case $(pe_machine "$1") in
-    8664) runner=wine64 ;;
+    8664) runner=$wine64 ;;
     014c)
       # Some kernels are booted with their 32-bit emulation off: every i386
       # program, the 32-bit Wine among them, fails with "Exec format error".
