@@ -10,6 +10,7 @@ PKGS=(
   googletest libgtest-dev libbenchmark-dev
   cmake ninja-build make g++ clang llvm libclang-rt-14-dev
   gcovr valgrind zip unzip file
+  lld debootstrap qemu-user-static binfmt-support
 )
 
 SUDO=""
@@ -25,6 +26,7 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages present"
+  bash "$(dirname "$0")/arm64_root.sh"
   exit 0
 fi
 
@@ -36,3 +38,4 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 echo "setup: done"
+bash "$(dirname "$0")/arm64_root.sh"
