@@ -17,7 +17,10 @@ add_compile_options(-fno-exceptions -fno-rtti -fno-threadsafe-statics -mno-stack
 include_directories(BEFORE SYSTEM ${KESTRUN_ARM64_DIR}/include ${KESTRUN_MINGW_INCLUDE})
 set(CMAKE_C_STANDARD_LIBRARIES "")
 set(CMAKE_CXX_STANDARD_LIBRARIES "")
-add_link_options(-nostdlib -fuse-ld=lld -Wl,--no-insert-timestamp)
+# lld 16, not Debian's default 14: lld 14 starts the export table at
+# ordinal 0 with an empty slot, a fifth export that is none of ours.
+find_program(KESTRUN_LLD NAMES ld.lld-16 REQUIRED)
+add_link_options(-nostdlib -fuse-ld=lld --ld-path=${KESTRUN_LLD} -Wl,--no-insert-timestamp)
 
 # Import libraries from our own definition files: only what is called.
 find_program(KESTRUN_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)

@@ -10,7 +10,7 @@ PKGS=(
   googletest libgtest-dev libbenchmark-dev
   cmake ninja-build make g++ clang llvm libclang-rt-14-dev
   gcovr valgrind zip unzip file
-  lld debootstrap qemu-user-static binfmt-support
+  lld-16 debootstrap qemu-user-static binfmt-support
 )
 
 SUDO=""

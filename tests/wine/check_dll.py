@@ -2,11 +2,13 @@
 """Checks a built Kestrun DLL the way a JVM and a user's machine will see it.
 
   check_dll.py --bits 32|64 --objdump PROGRAM DLL
+  check_dll.py --arm64 DLL
 
 Reads the PE file directly (exports, imports, machine) and disassembles the
 exported functions with objdump. The DLL is stripped, so each function is
 found from its export address and followed through its jumps to every ret
-it can reach. Prints one line per check and "N passed, M failed"; exits
+it can reach. ARM64 has one calling convention, so its returns need no
+check. Prints one line per check and "N passed, M failed"; exits
 non-zero on any failure.
 """
 import argparse
@@ -26,7 +28,7 @@ EXPORTS = {
     PREFIX + "readLetterHddInfoAndGeometryWithZeroRights": 20,
 }
 ALLOWED_IMPORTS = {"kernel32.dll", "iphlpapi.dll", "shell32.dll", "msvcrt.dll"}
-MACHINES = {32: 0x14C, 64: 0x8664}
+MACHINES = {32: 0x14C, 64: 0x8664, "arm64": 0xAA64}
 
 
 class PeFile:
@@ -174,10 +176,14 @@ def ret_bytes(operands):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--bits", type=int, choices=(32, 64), required=True)
-    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--bits", type=int, choices=(32, 64))
+    parser.add_argument("--arm64", action="store_true")
+    parser.add_argument("--objdump")
     parser.add_argument("dll")
     args = parser.parse_args()
+    if args.arm64 == (args.bits is not None) or (args.bits and not args.objdump):
+        parser.error("give --arm64, or --bits with --objdump")
+    machine = "arm64" if args.arm64 else args.bits
 
     passed = failed = 0
 
@@ -198,8 +204,8 @@ def main():
         return 1
     filename = os.path.basename(args.dll)
 
-    record("machine", [] if pe.machine == MACHINES[args.bits] else ["machine %#x" % pe.machine],
-           "%d-bit x86 (%#x)" % (args.bits, pe.machine))
+    record("machine", [] if pe.machine == MACHINES[machine] else ["machine %#x" % pe.machine],
+           "ARM64 (%#x)" % pe.machine if args.arm64 else "%d-bit x86 (%#x)" % (args.bits, pe.machine))
 
     dir_name, nfuncs, exports = pe.exports()
     problems = []
@@ -219,6 +225,9 @@ def main():
     extra = [n for n in imports if n.lower() not in ALLOWED_IMPORTS]
     record("imports", ["unexpected %s" % extra] if extra or not imports else [], ", ".join(imports))
 
+    if args.arm64:
+        print("%d passed, %d failed" % (passed, failed))
+        return 0 if failed == 0 and passed > 0 else 1
     code, order = disassemble(args.objdump, args.dll)
     entries = {pe.image_base + rva: name for name, rva in exports.items()}
     for name, rva in sorted(exports.items()):
