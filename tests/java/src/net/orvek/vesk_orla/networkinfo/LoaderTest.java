@@ -12,6 +12,8 @@ class LoaderTest {
         assertEquals("Kestrun-win32x86_64", Vandrel.libraryFor("x86_64"));
         assertEquals("Kestrun-win32x86", Vandrel.libraryFor("x86"));
         assertEquals("Kestrun-win32x86", Vandrel.libraryFor("i686"));
-        assertNull(Vandrel.libraryFor("aarch64"));
+        assertEquals("Kestrun-win32aarch64", Vandrel.libraryFor("aarch64"));
+        assertEquals("Kestrun-win32aarch64", Vandrel.libraryFor("ARM64"));
+        assertNull(Vandrel.libraryFor("arm"));
     }
 }
