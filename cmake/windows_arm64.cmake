@@ -9,9 +9,9 @@ set(KESTRUN_ARM64_DIR ${CMAKE_SOURCE_DIR}/build/arm64)
 set(KESTRUN_MINGW_INCLUDE /usr/share/mingw-w64/include CACHE PATH "mingw-w64 headers (aarch64 capable)")
 
 # -fno-builtin keeps clang from turning printf-family calls into puts and
-# fwrite, and memset loops into calls it picks itself. No stack probes:
-# there is no __chkstk without a runtime, and no frame is near a page.
-add_compile_options(-fno-exceptions -fno-rtti -fno-threadsafe-statics -mno-stack-arg-probe
+# fwrite, and memset loops into calls it picks itself. Frames over a page
+# probe the stack through build/arm64/stack_probe.cpp.
+add_compile_options(-fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-builtin "$<$<COMPILE_LANGUAGE:CXX>:-nostdinc++>"
   "SHELL:-include ${KESTRUN_ARM64_DIR}/msvcrt_stdio.h")
 include_directories(BEFORE SYSTEM ${KESTRUN_ARM64_DIR}/include ${KESTRUN_MINGW_INCLUDE})
