@@ -370,7 +370,7 @@ void checkDrive(const char* letter, const char* unmapped) {
 }
 
 // Every path of every method, many times: the process must hold as many
-// handles afterwards as before.
+// handles afterwards as before. Each path's rate is printed for the record.
 void checkHandles(const char* letter, const char* unmapped, int rounds) {
   DWORD before = 0, opened = 0, after = 0;
   GetProcessHandleCount(GetCurrentProcess(), &before);
@@ -378,24 +378,40 @@ void checkHandles(const char* letter, const char* unmapped, int rounds) {
   HANDLE probe = CreateFileA("NUL", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   GetProcessHandleCount(GetCurrentProcess(), &opened);
   CloseHandle(probe);
-  const DWORD start = GetTickCount();
+  const char* const paths[] = {"getCommonAppdataDir", "getLocalEthernetProperties", "readVolumeInfo",
+                               "readLetterHddInfoAndGeometryWithZeroRights", "...WithZeroRights, unmapped letter"};
+  LARGE_INTEGER frequency, t0, t1;
+  QueryPerformanceFrequency(&frequency);
+  long long ticks[5] = {};
   StderrCapture capture;  // the unmapped letter reports every time
   capture.start();
   for (int i = 0; i < rounds; ++i) {
-    appdata(&env, nullptr);
-    adapters(&env, nullptr, asArray(fresh(0, ObjectArray, 16)), asArray(fresh(1, ObjectArray, 16)),
-             asArray(fresh(2, ObjectArray, 16)), asInts(fresh(3, IntArray, 16)));
-    jvm.pending = false;
-    volume(&env, nullptr, text(letter), asObject(fresh(4, VolInfo)));
-    drive(&env, nullptr, text(letter), JNI_TRUE, asObject(fresh(4, HddInfo)));
-    drive(&env, nullptr, text(unmapped), JNI_FALSE, asObject(fresh(4, HddInfo)));
+    for (int path = 0; path < 5; ++path) {
+      jstring name = text(path == 4 ? unmapped : letter);
+      Object* a[4] = {fresh(0, ObjectArray, 16), fresh(1, ObjectArray, 16), fresh(2, ObjectArray, 16),
+                      fresh(3, IntArray, 16)};
+      Object* info = fresh(4, path == 2 ? VolInfo : HddInfo);
+      QueryPerformanceCounter(&t0);
+      switch (path) {
+        case 0: appdata(&env, nullptr); break;
+        case 1: adapters(&env, nullptr, asArray(a[0]), asArray(a[1]), asArray(a[2]), asInts(a[3])); break;
+        case 2: volume(&env, nullptr, name, asObject(info)); break;
+        default: drive(&env, nullptr, name, JNI_TRUE, asObject(info)); break;
+      }
+      QueryPerformanceCounter(&t1);
+      ticks[path] += t1.QuadPart - t0.QuadPart;
+      jvm.pending = false;
+    }
   }
   capture.stop();
-  const DWORD ms = GetTickCount() - start;
   GetProcessHandleCount(GetCurrentProcess(), &after);
+  for (int path = 0; path < 5; ++path) {
+    printf("RATE %s: %.0f calls/s\n", paths[path],
+           ticks[path] ? static_cast<double>(rounds) * frequency.QuadPart / ticks[path] : 0.0);
+  }
   char detail[200];
-  format(detail, sizeof detail, "%d calls in %lu ms (%lu calls/s); handles %lu before, %lu after",
-           rounds * 5, ms, ms ? rounds * 5000ul / ms : 0ul, before, after);
+  format(detail, sizeof detail, "%d calls; handles %lu before, %lu after (%lu with one more open)", rounds * 5,
+         before, after, opened);
   record(before > 0 && opened == before + 1 && after == before && jvm.utfGets == jvm.utfReleases &&
              jvm.intGets == jvm.intReleases,
          "handles.steady", detail);
