@@ -38,7 +38,7 @@ $SUDO unshare --mount --propagation private env -u DISPLAY -u WAYLAND_DISPLAY \
   mount -t tmpfs tmpfs "$ROOT/tmp"
   mkdir -p "$ROOT/mnt/kestrun"
   mount --bind "$DIR" "$ROOT/mnt/kestrun"
-  run() { chroot "$ROOT" env HOME=/root WINEPREFIX="$PREFIX" WINEDEBUG=-all \
+  run() { chroot "$ROOT" env HOME=/root XDG_RUNTIME_DIR=/tmp WINEPREFIX="$PREFIX" WINEDEBUG=-all \
             WINEDLLOVERRIDES="mscoree,mshtml=" sh -c "cd /mnt/kestrun && exec \"\$@\"" sh "$@"; }
   if [ ! -f "$ROOT$PREFIX/.kestrun-ready" ]; then
     run wineboot -i >/dev/null 2>&1 || true

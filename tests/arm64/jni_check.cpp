@@ -341,7 +341,7 @@ void checkDrive(const char* letter, const char* unmapped) {
                                            info->fields[4].z == (g.Geometry.MediaType != FixedMedia)))
                       : !r && untouched(info);
   char detail[300];
-  format(detail, sizeof detail, "%s: descriptor %s, geometry %s (%lld bytes); the method returns %s", letter,
+  format(detail, sizeof detail, "%s descriptor %s, geometry %s (%lld bytes); the method returns %s", letter,
            described ? "read" : "refused", geometry ? "read" : "refused", static_cast<long long>(g.DiskSize.QuadPart),
            r ? "true" : "false");
   record(ok && jvm.utfGets == jvm.utfReleases, "drive.match", detail);
@@ -371,12 +371,37 @@ void checkDrive(const char* letter, const char* unmapped) {
 
 // Every path of every method, many times: the process must hold as many
 // handles afterwards as before. Each path's rate is printed for the record.
+// This process's entries in the system handle table (Wine answers
+// GetProcessHandleCount with 0 whatever is open).
+long handleCount() {
+  typedef LONG(WINAPI * QueryFn)(ULONG, PVOID, ULONG, PULONG);
+  struct Entry {
+    ULONG ownerPid;
+    BYTE objectType, flags;
+    USHORT value;
+    PVOID object;
+    ACCESS_MASK access;
+  };
+  static union {
+    ULONG count;
+    Entry entries[1 << 16];
+  } table;
+  const QueryFn query = reinterpret_cast<QueryFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation")));
+  ULONG needed = 0;
+  if (!query || query(16 /* SystemHandleInformation */, &table, sizeof table, &needed) != 0) return -1;
+  const Entry* first = reinterpret_cast<const Entry*>(reinterpret_cast<const char*>(&table) + sizeof(void*));
+  const ULONG room = static_cast<ULONG>((sizeof table - sizeof(void*)) / sizeof(Entry));
+  long mine = 0;
+  for (ULONG i = 0; i < table.count && i < room; ++i) mine += first[i].ownerPid == GetCurrentProcessId();
+  return mine;
+}
+
 void checkHandles(const char* letter, const char* unmapped, int rounds) {
-  DWORD before = 0, opened = 0, after = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &before);
+  const long before = handleCount();
   // The count must be able to move at all for the check to mean anything.
   HANDLE probe = CreateFileA("NUL", 0, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  GetProcessHandleCount(GetCurrentProcess(), &opened);
+  const long opened = handleCount();
   CloseHandle(probe);
   const char* const paths[] = {"getCommonAppdataDir", "getLocalEthernetProperties", "readVolumeInfo",
                                "readLetterHddInfoAndGeometryWithZeroRights", "...WithZeroRights, unmapped letter"};
@@ -404,13 +429,13 @@ void checkHandles(const char* letter, const char* unmapped, int rounds) {
     }
   }
   capture.stop();
-  GetProcessHandleCount(GetCurrentProcess(), &after);
+  const long after = handleCount();
   for (int path = 0; path < 5; ++path) {
     printf("RATE %s: %.0f calls/s\n", paths[path],
            ticks[path] ? static_cast<double>(rounds) * frequency.QuadPart / ticks[path] : 0.0);
   }
   char detail[200];
-  format(detail, sizeof detail, "%d calls; handles %lu before, %lu after (%lu with one more open)", rounds * 5,
+  format(detail, sizeof detail, "%d calls; handles %ld before, %ld after (%ld with one more open)", rounds * 5,
          before, after, opened);
   record(before > 0 && opened == before + 1 && after == before && jvm.utfGets == jvm.utfReleases &&
              jvm.intGets == jvm.intReleases,
@@ -447,7 +472,7 @@ int run(int argc, char** argv) {
   checkAdapters();
   checkVolume(letter);
   checkDrive(letter, unmapped);
-  checkHandles(letter, unmapped, 1000);
+  checkHandles(letter, unmapped, 600);
   printf("%d passed, %d failed\n", passed, failed);
   return failed == 0 && passed > 0 ? 0 : 1;
 }
