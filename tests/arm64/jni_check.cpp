@@ -24,7 +24,7 @@ namespace {
 
 // ---- the stand-in JVM --------------------------------------------------
 
-enum Kind { String, VolInfo, HddInfo, Class, ObjectArray, IntArray, Throwable };
+enum Kind { String, VolInfo, HddInfo, ObjectArray, IntArray };
 
 struct Object {
   Kind kind;
