@@ -69,6 +69,25 @@ if(KESTRUN_CROSS)
   endforeach()
 endif()
 
+# The ARM64 DLL, built freestanding with clang and lld (no aarch64 mingw-w64
+# toolchain exists here), and its tests under Debian 13's arm64 Wine.
+option(KESTRUN_ARM64 "also build and test the Windows ARM64 DLL" ${KESTRUN_CROSS})
+if(KESTRUN_ARM64)
+  set(KESTRUN_WINARM64_DIR ${CMAKE_BINARY_DIR}/cross-winarm64)
+  ExternalProject_Add(winarm64
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
+    BINARY_DIR ${KESTRUN_WINARM64_DIR}
+    CMAKE_GENERATOR Ninja
+    CMAKE_ARGS
+      -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/toolchain-clang-arm64.cmake
+      -DCMAKE_BUILD_TYPE=Release
+      -DKESTRUN_JDK_INCLUDE=${KESTRUN_JDK_INCLUDE}
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS ${KESTRUN_WINARM64_DIR}/build/Kestrun-win32aarch64.dll
+    INSTALL_COMMAND ""
+    USES_TERMINAL_BUILD ON)
+endif()
+
 # The Java declarations (sources and jar); the JVM suite builds on them.
 if(EXISTS ${CMAKE_SOURCE_DIR}/java/CMakeLists.txt)
   add_subdirectory(java)

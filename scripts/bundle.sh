@@ -2,6 +2,7 @@
 # Makes the release bundle: the folder dist/kestrun-<version>/ and the same
 # folder zipped as dist/kestrun-<version>.zip. The folder holds:
 #   Kestrun-win32x86_64.dll   Kestrun-win32x86.dll     the libraries
+#   Kestrun-win32aarch64.dll                           (and for Windows on ARM64)
 #   kestrun-inspect-x64.exe   kestrun-inspect-x86.exe  the support tool, per arch
 #   kestrun.jar               kestrun-sources.jar      the Java side
 #   maven/                    a Maven repository with net.orvek.vesk_orla:kestrun:<version>
@@ -36,13 +37,14 @@ if [ "$build_first" = 1 ]; then
   bash "$root/scripts/setup.sh"
   cmake -S "$root" -B "$build" -G Ninja -DKESTRUN_CROSS=ON >/dev/null
   # win64 and win32 are the cross trees: DLL, tests and tools of each arch.
-  cmake --build "$build" --target kestrun_jar win64 win32
+  cmake --build "$build" --target kestrun_jar win64 win32 winarm64
 fi
 
 # Bundle name <- file in the build tree.
 inputs=(
   "Kestrun-win32x86_64.dll=$build/cross-win64/build/Kestrun-win32x86_64.dll"
   "Kestrun-win32x86.dll=$build/cross-win32/build/Kestrun-win32x86.dll"
+  "Kestrun-win32aarch64.dll=$build/cross-winarm64/build/Kestrun-win32aarch64.dll"
   "kestrun-inspect-x64.exe=$build/cross-win64/tools/inspect/kestrun-inspect.exe"
   "kestrun-inspect-x86.exe=$build/cross-win32/tools/inspect/kestrun-inspect.exe"
   "kestrun.jar=$build/java/kestrun.jar"

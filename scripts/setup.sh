@@ -12,6 +12,7 @@ PKGS=(
   gcovr valgrind zip unzip file
   maven libmaven-compiler-plugin-java libmaven-jar-plugin-java libmaven-resources-plugin-java
   libsurefire-java libmaven-install-plugin-java
+  lld-16 debootstrap qemu-user-static binfmt-support
 )
 
 SUDO=""
@@ -27,6 +28,7 @@ done
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "setup: all packages present"
+  bash "$(dirname "$0")/arm64_root.sh"
   exit 0
 fi
 
@@ -38,3 +40,4 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 echo "setup: done"
+bash "$(dirname "$0")/arm64_root.sh"

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Sizes of the two DLLs in dist/ (built by the host tree's cross builds), and
+# Sizes of the three DLLs in dist/ (built by the host tree's cross builds), and
 # whether each stays within 128 KiB.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 limit=$((128 * 1024))
 status=0
-for dll in dist/Kestrun-win32x86_64.dll dist/Kestrun-win32x86.dll; do
+for dll in dist/Kestrun-win32x86_64.dll dist/Kestrun-win32x86.dll dist/Kestrun-win32aarch64.dll; do
   if [ ! -f "$dll" ]; then
     echo "$dll: missing (build the host tree with the Windows builds first)"
     status=1

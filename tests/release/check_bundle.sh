@@ -33,7 +33,7 @@ repo=maven/net/orvek/vesk_orla/kestrun
 artifact=$repo/$version/kestrun-$version
 maven_files=$(for f in "$artifact-javadoc.jar" "$artifact-sources.jar" "$artifact.jar" \
   "$artifact.pom" "$repo/maven-metadata.xml"; do printf '%s\n' "$f" "$f.md5" "$f.sha1"; done)
-expected=$(printf '%s\n' CHANGELOG.md Kestrun-win32x86.dll Kestrun-win32x86_64.dll README.md \
+expected=$(printf '%s\n' CHANGELOG.md Kestrun-win32aarch64.dll Kestrun-win32x86.dll Kestrun-win32x86_64.dll README.md \
   SHA256SUMS kestrun-inspect-x64.exe kestrun-inspect-x86.exe kestrun-sources.jar kestrun.jar \
   "$maven_files" | LC_ALL=C sort)
 
@@ -63,6 +63,7 @@ $listed"
 same() { cmp -s "$1" "$dir/$2" || problem "$2 is not $1"; }
 same "$build/cross-win64/build/Kestrun-win32x86_64.dll" Kestrun-win32x86_64.dll
 same "$build/cross-win32/build/Kestrun-win32x86.dll" Kestrun-win32x86.dll
+same "$build/cross-winarm64/build/Kestrun-win32aarch64.dll" Kestrun-win32aarch64.dll
 same "$build/cross-win64/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x64.exe
 same "$build/cross-win32/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x86.exe
 same "$build/java/kestrun.jar" kestrun.jar
@@ -121,9 +122,12 @@ done
 for f in Kestrun-win32x86.dll kestrun-inspect-x86.exe; do
   [ "$(format "$f")" = pei-i386 ] || problem "$f is $(format "$f"), not 32-bit"
 done
+# binutils does not read ARM64 PE files; LLVM's tools do.
+arm64_format=$(llvm-objdump -f "$dir/Kestrun-win32aarch64.dll" | sed -n 's/.*file format //p')
+[ "$arm64_format" = coff-arm64 ] || problem "Kestrun-win32aarch64.dll is $arm64_format, not ARM64"
 
 # The version: in each DLL's file properties and as a changelog entry.
-for dll in Kestrun-win32x86_64.dll Kestrun-win32x86.dll; do
+for dll in Kestrun-win32x86_64.dll Kestrun-win32x86.dll Kestrun-win32aarch64.dll; do
   for key in FileVersion ProductVersion; do
     value=$(strings -el "$dir/$dll" | { grep -A1 -x "$key" || true; } | sed -n 2p)
     [ "$value" = "$version" ] || problem "$dll $key is '$value', bundle is $version"
@@ -157,11 +161,15 @@ if [ -n "$(printf '%s\n' "$methods" | uniq -d)" ]; then
 fi
 prefix=Java_$(mangle "$class")
 natives=$(for m in $methods; do echo "${prefix}_$(mangle "$m")"; done | LC_ALL=C sort)
-for dll in Kestrun-win32x86_64.dll Kestrun-win32x86.dll; do
+for dll in Kestrun-win32x86_64.dll Kestrun-win32x86.dll Kestrun-win32aarch64.dll; do
+  if [ "$dll" = Kestrun-win32aarch64.dll ]; then
+    exports=$(llvm-readobj --coff-exports "$dir/$dll" | sed -n 's/^ *Name: \(..*\)/\1/p' | LC_ALL=C sort)
+  else
   exports=$("$objdump" -p "$dir/$dll" | awk '
     /^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
     table && /^[ \t]*\[ *[0-9]+\]/ { print $NF; next }
     table { table = 0 }' | LC_ALL=C sort)
+  fi
   if [ "$exports" != "$natives" ]; then
     problem "$dll exports differ from the natives of $class:
 $(diff <(printf '%s\n' "$natives") <(printf '%s\n' "$exports") | sed -n 's/^[<>]/&/p')
@@ -173,4 +181,4 @@ if [ "$problems" -ne 0 ]; then
   echo "release: $problems problems in $dir" >&2
   exit 1
 fi
-echo "release: $name.zip: $(printf '%s\n' "$expected" | wc -l) files, $(echo "$natives" | wc -l) natives in both DLLs, repeatable"
+echo "release: $name.zip: $(printf '%s\n' "$expected" | wc -l) files, $(echo "$natives" | wc -l) natives in each DLL, repeatable"

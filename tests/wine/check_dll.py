@@ -2,12 +2,14 @@
 """Checks a built Kestrun DLL the way a JVM and a user's machine will see it.
 
   check_dll.py --bits 32|64 --objdump PROGRAM DLL
+  check_dll.py --arm64 DLL
 
 Reads the PE file directly (exports, imports, machine, hardening flags,
 sections) and disassembles the exported functions with objdump. The DLL is
 stripped, so each function is found from its export address and followed
 through its jumps to every ret it can reach, and to the stack protector's
-failure routine. Prints one line per check and "N passed, M failed"; exits
+failure routine. ARM64 has one calling convention, so its returns need no
+check. Prints one line per check and "N passed, M failed"; exits
 non-zero on any failure.
 """
 import argparse
@@ -28,7 +30,7 @@ EXPORTS = {
     PREFIX + "readLetterHddInfoAndGeometryWithZeroRights": 20,
 }
 ALLOWED_IMPORTS = {"kernel32.dll", "iphlpapi.dll", "shell32.dll", "msvcrt.dll"}
-MACHINES = {32: 0x14C, 64: 0x8664}
+MACHINES = {32: 0x14C, 64: 0x8664, "arm64": 0xAA64}
 # The diagnostics must go through msvcrt's own formatters.
 MSVCRT_FORMATTERS = {"fprintf", "sprintf", "_vsnprintf"}
 # Text only mingw's bundled printf (__mingw_pformat) carries.
@@ -202,10 +204,14 @@ def ret_bytes(operands):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--bits", type=int, choices=(32, 64), required=True)
-    parser.add_argument("--objdump", required=True)
+    parser.add_argument("--bits", type=int, choices=(32, 64))
+    parser.add_argument("--arm64", action="store_true")
+    parser.add_argument("--objdump")
     parser.add_argument("dll")
     args = parser.parse_args()
+    if args.arm64 == (args.bits is not None) or (args.bits and not args.objdump):
+        parser.error("give --arm64, or --bits with --objdump")
+    machine = "arm64" if args.arm64 else args.bits
 
     passed = failed = 0
 
@@ -226,8 +232,8 @@ def main():
         return 1
     filename = os.path.basename(args.dll)
 
-    record("machine", [] if pe.machine == MACHINES[args.bits] else ["machine %#x" % pe.machine],
-           "%d-bit x86 (%#x)" % (args.bits, pe.machine))
+    record("machine", [] if pe.machine == MACHINES[machine] else ["machine %#x" % pe.machine],
+           "ARM64 (%#x)" % pe.machine if args.arm64 else "%d-bit x86 (%#x)" % (args.bits, pe.machine))
 
     dir_name, nfuncs, exports = pe.exports()
     problems = []
@@ -254,7 +260,7 @@ def main():
     record("no_mingw_formatter", ["mingw's printf linked (%s)" % ", ".join(found)] if found else [],
            "none of %s" % ", ".join(t.decode() for t in MINGW_FORMATTER_TEXT))
 
-    wanted = DYNAMIC_BASE | NX_COMPAT | (HIGH_ENTROPY_VA if args.bits == 64 else 0)
+    wanted = DYNAMIC_BASE | NX_COMPAT | (HIGH_ENTROPY_VA if args.bits == 64 or args.arm64 else 0)
     problems = ["DllCharacteristics %#x lacks %#x" % (pe.dll_characteristics, wanted)] \
         if pe.dll_characteristics & wanted != wanted else []
     if not pe.directories[5][0]:
@@ -264,6 +270,9 @@ def main():
     record("no_writable_code", ["writable and executable: %s" % wx] if wx else [],
            "%d sections" % len(pe.sections))
 
+    if args.arm64:
+        print("%d passed, %d failed" % (passed, failed))
+        return 0 if failed == 0 and passed > 0 else 1
     code, order = disassemble(args.objdump, args.dll)
     entries = {pe.image_base + rva: name for name, rva in exports.items()}
     terminate = by_lower.get("kernel32.dll", {}).get("TerminateProcess")

@@ -22,6 +22,8 @@ public final class Vandrel {
     public static final String LIBRARY_64 = "Kestrun-win32x86_64";
     /** Library name for a 32-bit virtual machine. */
     public static final String LIBRARY_32 = "Kestrun-win32x86";
+    /** Library name for an ARM64 virtual machine. */
+    public static final String LIBRARY_ARM64 = "Kestrun-win32aarch64";
 
     private Vandrel() {
     }
@@ -104,7 +106,8 @@ public final class Vandrel {
      * The library name for an {@code os.arch} value.
      *
      * @param arch a value of the {@code os.arch} system property
-     * @return {@value #LIBRARY_64}, {@value #LIBRARY_32}, or {@code null} when
+     * @return {@value #LIBRARY_64}, {@value #LIBRARY_32}, {@value #LIBRARY_ARM64},
+     *         or {@code null} when
      *         there is no build for that architecture
      */
     public static String libraryFor(String arch) {
@@ -115,6 +118,9 @@ public final class Vandrel {
         if (a.equals("x86") || a.equals("i386") || a.equals("i486") || a.equals("i586")
                 || a.equals("i686")) {
             return LIBRARY_32;
+        }
+        if (a.equals("aarch64") || a.equals("arm64")) {
+            return LIBRARY_ARM64;
         }
         return null;
     }

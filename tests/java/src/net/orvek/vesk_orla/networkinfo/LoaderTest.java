@@ -87,7 +87,9 @@ class LoaderTest {
         assertEquals("Kestrun-win32x86_64", Vandrel.libraryFor("x86_64"));
         assertEquals("Kestrun-win32x86", Vandrel.libraryFor("x86"));
         assertEquals("Kestrun-win32x86", Vandrel.libraryFor("i686"));
-        assertNull(Vandrel.libraryFor("aarch64"));
+        assertEquals("Kestrun-win32aarch64", Vandrel.libraryFor("aarch64"));
+        assertEquals("Kestrun-win32aarch64", Vandrel.libraryFor("ARM64"));
+        assertNull(Vandrel.libraryFor("arm"));
         assertEquals("windows-x86_64", NativeLoader.platformFolder("Windows 11", "amd64"));
         assertEquals("windows-x86", NativeLoader.platformFolder("Windows Server 2019", "x86"));
         assertEquals("windows-aarch64", NativeLoader.platformFolder("Windows 11", "aarch64"));
@@ -167,7 +169,7 @@ class LoaderTest {
                 () -> loader("Linux", "amd64", recorder).load()).getMessage();
         assertTrue(message.startsWith("Kestrun runs on Windows only; this JVM reports os.name "
                 + "Linux and os.arch amd64."), message);
-        assertTrue(message.contains("carries no library for linux-x86_64 (it carries windows-x86"),
+        assertTrue(message.contains("carries no library for linux-x86_64 (it carries windows-"),
                 message);
     }
 

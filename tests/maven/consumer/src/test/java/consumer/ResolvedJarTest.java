@@ -14,14 +14,15 @@ public class ResolvedJarTest {
         return new File(Vandrel.class.getProtectionDomain().getCodeSource().getLocation().toURI());
     }
 
-    public void testMavenResolvedTheBundlesJarWithBothDllsAsInDist() throws Exception {
+    public void testMavenResolvedTheBundlesJarWithEveryDllAsInDist() throws Exception {
         File jar = resolvedJar();
         String wanted = "kestrun-" + System.getProperty("kestrun.version") + ".jar";
         if (!jar.getName().equals(wanted)) {
             throw new AssertionError("Vandrel came from " + jar + ", not " + wanted);
         }
         String[][] dlls = {{"windows-x86_64", "Kestrun-win32x86_64.dll"},
-            {"windows-x86", "Kestrun-win32x86.dll"}};
+            {"windows-x86", "Kestrun-win32x86.dll"},
+            {"windows-aarch64", "Kestrun-win32aarch64.dll"}};
         try (JarFile content = new JarFile(jar)) {
             for (String[] dll : dlls) {
                 String name = "net/orvek/vesk_orla/networkinfo/natives/" + dll[0] + "/" + dll[1];
