@@ -36,6 +36,7 @@ MSVCRT_FORMATTERS = {"fprintf", "sprintf", "_vsnprintf"}
 # Text only mingw's bundled printf (__mingw_pformat) carries.
 MINGW_FORMATTER_TEXT = (b"(null)", b"Infinity")
 DYNAMIC_BASE, HIGH_ENTROPY_VA, NX_COMPAT = 0x40, 0x20, 0x100
+RELOCS_STRIPPED = 0x1
 EXECUTE, WRITE = 0x20000000, 0x80000000
 
 
@@ -49,7 +50,8 @@ class PeFile:
         pe = struct.unpack_from("<I", d, 0x3C)[0]
         if d[pe:pe + 4] != b"PE\0\0":
             raise ValueError("no PE signature")
-        (self.machine, nsections, self.timestamp, _, _, opt_size, _) = struct.unpack_from("<HHIIIHH", d, pe + 4)
+        (self.machine, nsections, self.timestamp, _, _, opt_size,
+         self.characteristics) = struct.unpack_from("<HHIIIHH", d, pe + 4)
         opt = pe + 24
         magic = struct.unpack_from("<H", d, opt)[0]
         if magic == 0x10B:
@@ -263,7 +265,11 @@ def main():
     wanted = DYNAMIC_BASE | NX_COMPAT | (HIGH_ENTROPY_VA if args.bits == 64 or args.arm64 else 0)
     problems = ["DllCharacteristics %#x lacks %#x" % (pe.dll_characteristics, wanted)] \
         if pe.dll_characteristics & wanted != wanted else []
-    if not pe.directories[5][0]:
+    if pe.characteristics & RELOCS_STRIPPED:
+        problems.append("relocations stripped: cannot be moved")
+    elif not pe.directories[5][0] and not args.arm64:
+        # x86 code addresses its data absolutely; ARM64 code reaches it
+        # PC-relative, so an ARM64 DLL without pointer data needs no table.
         problems.append("no base relocations: cannot be moved")
     record("aslr_nx", problems, "DllCharacteristics %#x, relocatable" % pe.dll_characteristics)
     wx = [s[0] for s in pe.sections if s[5] & EXECUTE and s[5] & WRITE]
