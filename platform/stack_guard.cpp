@@ -15,8 +15,8 @@
 
 namespace {
 
-// Used only until the seed runs; nothing of ours returns through a
-// protected frame before then.
+// Used only until the start-up routine below replaces it; nothing of ours
+// returns through a protected frame before then.
 #if UINTPTR_MAX > 0xFFFFFFFFu
 const uintptr_t UnseededGuard = 0x2B992DDFA232ull;
 #else
@@ -69,15 +69,15 @@ __attribute__((constructor, no_stack_protector)) void seedStackGuard() {
   LARGE_INTEGER counter;
   QueryPerformanceCounter(&counter);
 
-  uint64_t seed = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  seed ^= static_cast<uint64_t>(GetCurrentProcessId()) << 16;
-  seed ^= GetCurrentThreadId();
-  seed ^= fold(static_cast<uint64_t>(counter.QuadPart));
-  seed ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&counter)) << 8;
-  seed ^= reinterpret_cast<uintptr_t>(&__stack_chk_guard);
+  uint64_t mixed = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  mixed ^= static_cast<uint64_t>(GetCurrentProcessId()) << 16;
+  mixed ^= GetCurrentThreadId();
+  mixed ^= fold(static_cast<uint64_t>(counter.QuadPart));
+  mixed ^= static_cast<uint64_t>(reinterpret_cast<uintptr_t>(&counter)) << 8;
+  mixed ^= reinterpret_cast<uintptr_t>(&__stack_chk_guard);
 
-  uintptr_t guard = static_cast<uintptr_t>(seed);
-  if (sizeof(uintptr_t) < sizeof(uint64_t)) guard ^= static_cast<uintptr_t>(seed >> 32);
+  uintptr_t guard = static_cast<uintptr_t>(mixed);
+  if (sizeof(uintptr_t) < sizeof(uint64_t)) guard ^= static_cast<uintptr_t>(mixed >> 32);
   // Zero or the start-up value would make the guard guessable.
   if (guard == 0 || guard == UnseededGuard) guard = ~UnseededGuard;
   __stack_chk_guard = guard;
