@@ -267,10 +267,17 @@ def main():
         if pe.dll_characteristics & wanted != wanted else []
     if pe.characteristics & RELOCS_STRIPPED:
         problems.append("relocations stripped: cannot be moved")
-    elif not pe.directories[5][0] and not args.arm64:
+    elif not pe.directories[5][0]:
         # x86 code addresses its data absolutely; ARM64 code reaches it
-        # PC-relative, so an ARM64 DLL without pointer data needs no table.
-        problems.append("no base relocations: cannot be moved")
+        # PC-relative, so an ARM64 DLL needs a table only for pointers
+        # stored in its sections, which would then point at the old base.
+        end = pe.image_base + max(s[1] + s[2] for s in pe.sections)
+        pointers = [(n, hex(ptr + 8 * i)) for n, _, _, ptr, size, _ in pe.sections
+                    for i, v in enumerate(struct.unpack_from("<%dQ" % (size // 8), pe.data, ptr))
+                    if pe.image_base <= v < end] if args.arm64 else [None]
+        if pointers:
+            where = " (pointers in %s)" % pointers[:3] if args.arm64 else ""
+            problems.append("no base relocations: cannot be moved" + where)
     record("aslr_nx", problems, "DllCharacteristics %#x, relocatable" % pe.dll_characteristics)
     wx = [s[0] for s in pe.sections if s[5] & EXECUTE and s[5] & WRITE]
     record("no_writable_code", ["writable and executable: %s" % wx] if wx else [],
