@@ -2,15 +2,16 @@
 """Checks a built Kestrun DLL the way a JVM and a user's machine will see it.
 
   check_dll.py --bits 32|64 --objdump PROGRAM DLL
-  check_dll.py --arm64 DLL
+  check_dll.py --arm64 --objdump LLVM_OBJDUMP DLL
 
 Reads the PE file directly (exports, imports, machine, hardening flags,
 sections) and disassembles the exported functions with objdump. The DLL is
 stripped, so each function is found from its export address and followed
 through its jumps to every ret it can reach, and to the stack protector's
 failure routine. ARM64 has one calling convention, so its returns need no
-check. Prints one line per check and "N passed, M failed"; exits
-non-zero on any failure.
+check; there the entry point, which no C runtime precedes, must seed the
+very guard the exports compare against. Prints one line per check and
+"N passed, M failed"; exits non-zero on any failure.
 """
 import argparse
 import bisect
@@ -42,6 +43,7 @@ EXECUTE, WRITE = 0x20000000, 0x80000000
 
 class PeFile:
     def __init__(self, path):
+        self.path = path
         with open(path, "rb") as f:
             self.data = f.read()
         d = self.data
@@ -63,6 +65,7 @@ class PeFile:
         else:
             raise ValueError("unknown optional header magic %#x" % magic)
         self.dll_characteristics = struct.unpack_from("<H", d, opt + 70)[0]
+        self.entry = struct.unpack_from("<I", d, opt + 16)[0]
         self.directories = [struct.unpack_from("<II", d, dirs + 8 * i) for i in range(6)]
         self.sections = []
         for i in range(nsections):
@@ -197,6 +200,139 @@ def reachable_rets(code, order, entry, other_entries, visited=None, noreturn=())
     return rets, problems
 
 
+ARM64_BRANCH = re.compile(r"^(b\.\w+|cbn?z|tbn?z)$")
+
+
+def arm64_hex(operands):
+    """The last plain hex address among the operands (a branch target)."""
+    found = re.findall(r"(?:^|[ ,])0x([0-9a-f]+)(?= <|$)", operands)
+    return int(found[-1], 16) if found else None
+
+
+def arm64_walk(code, order, entry, noreturn=()):
+    """Follows an ARM64 function from its entry through every branch (not
+    into calls). Returns the rets it reaches, the functions it calls, the
+    addresses it loads from or stores to (adrp-based, as {"load"|"store":
+    set}), the brk immediates met, and anything it could not follow. A bl
+    into `noreturn` ends the path; so does br (a tail call) and brk."""
+    found = {"ret": [], "calls": set(), "load": set(), "store": set(), "brk": set(), "problems": []}
+    seen, work = set(), [(entry, {})]
+    while work:
+        addr, pages = work.pop()
+        pages = dict(pages)
+        while addr not in seen:
+            if addr not in code:
+                found["problems"].append("no instruction at %#x" % addr)
+                break
+            seen.add(addr)
+            mnemonic, operands = code[addr]
+            regs = [r.strip("[]!") for r in operands.split(", ")]
+            i = bisect.bisect_right(order, addr)
+            following = order[i] if i < len(order) else None
+            if mnemonic == "adrp":
+                pages[regs[0]] = arm64_hex(operands)
+            elif mnemonic == "add" and regs[1] in pages and len(regs) == 3 and regs[2].startswith("#"):
+                pages[regs[0]] = pages[regs[1]] + int(regs[2][1:], 0)
+            elif mnemonic in ("ldr", "str") and len(regs) >= 2 and regs[1] in pages:
+                offset = int(regs[2][1:], 0) if len(regs) > 2 and regs[2].startswith("#") else 0
+                found["load" if mnemonic == "ldr" else "store"].add(pages[regs[1]] + offset)
+            if mnemonic == "ldr" and regs[0] in pages:
+                del pages[regs[0]]
+            if mnemonic == "ret":
+                found["ret"].append(addr)
+                break
+            if mnemonic == "brk":
+                found["brk"].add(int(operands.lstrip("#"), 0))
+                break
+            if mnemonic in ("br", "blr", "bl"):
+                if mnemonic == "bl":
+                    found["calls"].add(arm64_hex(operands))
+                    if arm64_hex(operands) in noreturn:
+                        break
+                if mnemonic == "br":
+                    break
+            elif mnemonic == "b" or ARM64_BRANCH.match(mnemonic):
+                work.append((arm64_hex(operands), pages))
+                if mnemonic == "b":
+                    break
+            if following is None:
+                found["problems"].append("ran off the end of .text at %#x" % addr)
+                break
+            addr = following
+    return found
+
+
+def arm64_import_slots(code, order, pe, found, slots):
+    """The import slots a walked function reaches: loaded itself, or
+    through a thunk (adrp x16; ldr x16; br x16) it calls."""
+    reached = found["load"] & slots
+    for target in found["calls"]:
+        thunk = arm64_walk(code, order, target) if target in code else None
+        if thunk and len(thunk["load"]) == 1 and not thunk["calls"] and not thunk["ret"]:
+            reached |= thunk["load"] & slots
+    return reached
+
+
+def check_arm64_code(pe, objdump, exports, by_lower, record):
+    code, order = disassemble(objdump, pe.path)
+    kernel32 = by_lower.get("kernel32.dll", {})
+    slots = {slot for functions in by_lower.values() for slot in functions.values()}
+    names = {slot: name for functions in by_lower.values() for name, slot in functions.items()}
+    writable = [(pe.image_base + s[1], pe.image_base + s[1] + s[2]) for s in pe.sections if s[5] & WRITE]
+
+    def in_writable(address):
+        return any(lo <= address < hi for lo, hi in writable)
+
+    def pointed_at(address):
+        """The writable address a pointer stored in the file at `address` holds."""
+        try:
+            value = struct.unpack_from("<Q", pe.data, pe.offset(address - pe.image_base))[0]
+        except (ValueError, struct.error):
+            return None
+        return value if in_writable(value) else None
+
+    # The failure routine: fail-fast (brk #0xF003, Windows' __fastfail on
+    # ARM64), then kernel32's TerminateProcess; it never returns.
+    def fails_fast(start):
+        walked = arm64_walk(code, order, start)
+        return (not walked["ret"] and not walked["problems"] and 0xF003 in walked["brk"]
+                and kernel32.get("TerminateProcess") in arm64_import_slots(code, order, pe, walked, slots))
+
+    targets = {arm64_hex(ops) for m, ops in code.values() if m == "bl"}
+    fail_fast = {t for t in targets if t in code and fails_fast(t)}
+
+    # What the entry point (and what it calls) seeds: addresses stored to,
+    # in a routine that reads the time and the performance counter.
+    entry = pe.image_base + pe.entry
+    seeded, problems = set(), []
+    start = arm64_walk(code, order, entry)
+    for routine in [start] + [arm64_walk(code, order, t) for t in start["calls"] if t in code]:
+        reached = {names[s] for s in arm64_import_slots(code, order, pe, routine, slots)}
+        if {"GetSystemTimeAsFileTime", "QueryPerformanceCounter"} <= reached:
+            seeded |= {a for a in routine["store"] if in_writable(a)}
+    if not seeded:
+        problems.append("the entry point seeds no guard (no store after reading the time and counter)")
+
+    for name, rva in sorted(exports.items()):
+        if name not in EXPORTS:
+            continue
+        short = name[len(PREFIX):]
+        walked = arm64_walk(code, order, pe.image_base + rva, fail_fast)
+        faults = list(walked["problems"])
+        if not walked["calls"] & fail_fast:
+            faults.append("no stack-protector check: never calls the fail-fast routine")
+        # The guard is read directly or through a pointer the linker stored.
+        guards = {a for a in walked["load"] if in_writable(a)} | \
+            {pointed_at(a) for a in walked["load"] if pointed_at(a)}
+        if seeded and not guards & seeded:
+            faults.append("compares against no guard the entry point seeds")
+        if not walked["ret"]:
+            faults.append("no ret reachable")
+        record("guard." + short, faults, "%d ret(s), stack check against the seeded guard" % len(walked["ret"]))
+    record("entry_seeds_guard", problems, "entry RVA %#x stores the guard at %s"
+           % (pe.entry, ", ".join("%#x" % a for a in sorted(seeded))))
+
+
 def ret_bytes(operands):
     if not operands:
         return 0
@@ -211,8 +347,8 @@ def main():
     parser.add_argument("--objdump")
     parser.add_argument("dll")
     args = parser.parse_args()
-    if args.arm64 == (args.bits is not None) or (args.bits and not args.objdump):
-        parser.error("give --arm64, or --bits with --objdump")
+    if args.arm64 == (args.bits is not None) or not args.objdump:
+        parser.error("give --arm64 or --bits, with --objdump")
     machine = "arm64" if args.arm64 else args.bits
 
     passed = failed = 0
@@ -284,6 +420,7 @@ def main():
            "%d sections" % len(pe.sections))
 
     if args.arm64:
+        check_arm64_code(pe, args.objdump, exports, by_lower, record)
         print("%d passed, %d failed" % (passed, failed))
         return 0 if failed == 0 and passed > 0 else 1
     code, order = disassemble(args.objdump, args.dll)
