@@ -201,6 +201,10 @@ def reachable_rets(code, order, entry, other_entries, visited=None, noreturn=())
 
 
 ARM64_BRANCH = re.compile(r"^(b\.\w+|cbn?z|tbn?z)$")
+# ARM64 instructions whose first operand is not a register they write.
+NO_DESTINATION = ("st", "cmp", "cmn", "tst", "ccmp", "ccmn", "prfm", "nop", "hint")
+ARM64_FLOW = {"b", "bl", "blr", "br", "ret", "brk"}
+CALLEE_SAVED = {"x%d" % n for n in range(19, 29)}
 
 
 def arm64_hex(operands):
@@ -236,8 +240,14 @@ def arm64_walk(code, order, entry, noreturn=()):
             elif mnemonic in ("ldr", "str") and len(regs) >= 2 and regs[1] in pages:
                 offset = int(regs[2][1:], 0) if len(regs) > 2 and regs[2].startswith("#") else 0
                 found["load" if mnemonic == "ldr" else "store"].add(pages[regs[1]] + offset)
-            if mnemonic == "ldr" and regs[0] in pages:
-                del pages[regs[0]]
+                if mnemonic == "ldr":
+                    pages.pop(regs[0], None)
+            elif not (mnemonic.startswith(NO_DESTINATION) or mnemonic in ARM64_FLOW
+                      or ARM64_BRANCH.match(mnemonic)):
+                pages.pop(regs[0], None)  # overwritten: no longer a known address
+            if mnemonic in ("bl", "blr"):
+                # A call may change every register but the callee-saved x19-x28.
+                pages = {r: v for r, v in pages.items() if r in CALLEE_SAVED}
             if mnemonic == "ret":
                 found["ret"].append(addr)
                 break
