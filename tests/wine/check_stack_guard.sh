@@ -49,9 +49,9 @@ guards() { sed -n "s/^$1 //p" <<<"$within"; sed -n "s/^$1 //p" <<<"$over"; }
 for which in guard "dll guard"; do
   [ "$which" = guard ] || [ ${#dll[@]} -eq 1 ] || continue
   read -r -d '' first second < <(guards "$which")
+  case " $first $second " in *" bb40e64e "* | *" 2b992ddfa232 "*) fail "$which never seeded" ;; esac
   [[ $first =~ ^[0-9a-f]+$ && $second =~ ^[0-9a-f]+$ && $first != "$second" ]] ||
     fail "${which}s '$first' and '$second'"
-  case " $first $second " in *" bb40e64e "* | *" 2b992ddfa232 "*) fail "$which never seeded" ;; esac
   seen+="; ${which}s $first, $second"
 done
 echo "PASS: exact fill returned; overrun $how${seen}"
