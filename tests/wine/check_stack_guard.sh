@@ -8,10 +8,10 @@
 #
 # Natively the overrun must end with STATUS_STACK_BUFFER_OVERRUN
 # (0xC0000409; Wine hands the Unix side its low byte, 9) without any handler
-# running. Under emulation (an i386 probe on a kernel that runs no i386
-# programs, or --emulated) the fail-fast instruction may arrive as an
-# ordinary exception instead; then it must have struck inside the fail
-# routine, and the line says how the process ended.
+# running. Under emulation (--emulated, or an i386 probe that wine.sh hands
+# to qemu) the fail-fast instruction may arrive as an ordinary exception
+# instead; then it must have struck inside the fail routine, and the line
+# says how the process ended.
 set -u
 fail() { echo "FAIL: $*"; exit 1; }
 dll=() emulated=0 seen=""
@@ -23,8 +23,10 @@ while :; do
   esac
 done
 probe=${*: -1}
+# scripts/wine.sh runs i386 programs through qemu where the kernel cannot,
+# or when KESTRUN_WINE32=qemu asks it to.
 if [ -f "$probe" ] && [ "$(od -An -tx2 -j$(($(od -An -tu4 -j60 -N4 "$probe") + 4)) -N2 "$probe" | tr -d ' ')" = 014c ] &&
-   ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+   { [ "${KESTRUN_WINE32:-}" = qemu ] || ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; }; then
   emulated=1
 fi
 
