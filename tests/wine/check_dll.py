@@ -200,11 +200,9 @@ def reachable_rets(code, order, entry, other_entries, visited=None, noreturn=())
     return rets, problems
 
 
-ARM64_BRANCH = re.compile(r"^(b\.\w+|cbn?z|tbn?z)$")
-# ARM64 instructions whose first operand is not a register they write.
-NO_DESTINATION = ("st", "cmp", "cmn", "tst", "ccmp", "ccmn", "prfm", "nop", "hint")
-ARM64_FLOW = {"b", "bl", "blr", "br", "ret", "brk"}
-CALLEE_SAVED = {"x%d" % n for n in range(19, 29)}
+ARM64_BRANCH = re.compile(r"^(b|b\.\w+|cbn?z|tbn?z)$")
+ARM64_FLOW = re.compile(r"^(b|bl|blr|br|ret|brk|b\.\w+|cbn?z|tbn?z)$")
+ARM64_NO_DESTINATION = ("st", "cmp", "cmn", "tst", "ccm", "nop")
 
 
 def arm64_hex(operands):
@@ -214,87 +212,64 @@ def arm64_hex(operands):
 
 
 def arm64_walk(code, order, entry, noreturn=()):
-    """Follows an ARM64 function from its entry through every branch (not
-    into calls). Returns the rets it reaches, the functions it calls, the
-    addresses it loads from or stores to (adrp-based, as {"load"|"store":
-    set}), the brk immediates met, and anything it could not follow. A bl
-    into `noreturn` ends the path; so does br (a tail call) and brk."""
-    found = {"ret": [], "calls": set(), "load": set(), "store": set(), "brk": set(), "problems": []}
+    """Follows an ARM64 function through its branches (not into calls): the
+    rets, the calls, the addresses it loads and stores through adrp, the brk
+    immediates, and anything it could not follow. A bl into `noreturn`, a br
+    (tail call) or a brk ends a path."""
+    got = {"ret": [], "bl": set(), "ldr": set(), "str": set(), "brk": set(), "problems": []}
     seen, work = set(), [(entry, {})]
     while work:
         addr, pages = work.pop()
-        pages = dict(pages)
         while addr not in seen:
             if addr not in code:
-                found["problems"].append("no instruction at %#x" % addr)
+                got["problems"].append("no instruction at %#x" % addr)
                 break
             seen.add(addr)
-            mnemonic, operands = code[addr]
+            op, operands = code[addr]
             regs = [r.strip("[]!") for r in operands.split(", ")]
+            imm = int(regs[-1][1:], 0) if regs[-1].startswith("#") else 0
+            target = arm64_hex(operands)
+            if op in ("ldr", "str") and len(regs) > 1 and regs[1] in pages:
+                got[op].add(pages[regs[1]] + imm)
+            if op == "adrp" or (op == "add" and regs[1] in pages):
+                pages = dict(pages, **{regs[0]: target if op == "adrp" else pages[regs[1]] + imm})
+            elif not (op.startswith(ARM64_NO_DESTINATION) or ARM64_FLOW.match(op)):
+                pages = {r: v for r, v in pages.items() if r != regs[0]}  # overwritten
+            if op in ("bl", "blr"):  # a call keeps only the callee-saved x19-x28
+                pages = {r: v for r, v in pages.items() if r in {"x%d" % n for n in range(19, 29)}}
+            if op == "ret":
+                got["ret"].append(addr)
+            elif op in ("bl", "brk"):
+                got[op].add(target if op == "bl" else imm)
+            if ARM64_BRANCH.match(op):
+                work.append((target, pages))
+            if op in ("b", "br", "brk", "ret") or (op == "bl" and target in noreturn):
+                break
             i = bisect.bisect_right(order, addr)
-            following = order[i] if i < len(order) else None
-            if mnemonic == "adrp":
-                pages[regs[0]] = arm64_hex(operands)
-            elif mnemonic == "add" and regs[1] in pages and len(regs) == 3 and regs[2].startswith("#"):
-                pages[regs[0]] = pages[regs[1]] + int(regs[2][1:], 0)
-            elif mnemonic in ("ldr", "str") and len(regs) >= 2 and regs[1] in pages:
-                offset = int(regs[2][1:], 0) if len(regs) > 2 and regs[2].startswith("#") else 0
-                found["load" if mnemonic == "ldr" else "store"].add(pages[regs[1]] + offset)
-                if mnemonic == "ldr":
-                    pages.pop(regs[0], None)
-            elif not (mnemonic.startswith(NO_DESTINATION) or mnemonic in ARM64_FLOW
-                      or ARM64_BRANCH.match(mnemonic)):
-                pages.pop(regs[0], None)  # overwritten: no longer a known address
-            if mnemonic in ("bl", "blr"):
-                # A call may change every register but the callee-saved x19-x28.
-                pages = {r: v for r, v in pages.items() if r in CALLEE_SAVED}
-            if mnemonic == "ret":
-                found["ret"].append(addr)
+            if i == len(order):
+                got["problems"].append("ran off the end of .text at %#x" % addr)
                 break
-            if mnemonic == "brk":
-                found["brk"].add(int(operands.lstrip("#"), 0))
-                break
-            if mnemonic in ("br", "blr", "bl"):
-                if mnemonic == "bl":
-                    found["calls"].add(arm64_hex(operands))
-                    if arm64_hex(operands) in noreturn:
-                        break
-                if mnemonic == "br":
-                    break
-            elif mnemonic == "b" or ARM64_BRANCH.match(mnemonic):
-                work.append((arm64_hex(operands), pages))
-                if mnemonic == "b":
-                    break
-            if following is None:
-                found["problems"].append("ran off the end of .text at %#x" % addr)
-                break
-            addr = following
-    return found
-
-
-def arm64_import_slots(code, order, pe, found, slots):
-    """The import slots a walked function reaches: loaded itself, or
-    through a thunk (adrp x16; ldr x16; br x16) it calls."""
-    reached = found["load"] & slots
-    for target in found["calls"]:
-        thunk = arm64_walk(code, order, target) if target in code else None
-        if thunk and len(thunk["load"]) == 1 and not thunk["calls"] and not thunk["ret"]:
-            reached |= thunk["load"] & slots
-    return reached
+            addr = order[i]
+    return got
 
 
 def check_arm64_code(pe, objdump, exports, by_lower, record):
     code, order = disassemble(objdump, pe.path)
-    kernel32 = by_lower.get("kernel32.dll", {})
-    slots = {slot for functions in by_lower.values() for slot in functions.values()}
     names = {slot: name for functions in by_lower.values() for name, slot in functions.items()}
-    writable = [(pe.image_base + s[1], pe.image_base + s[1] + s[2]) for s in pe.sections if s[5] & WRITE]
+    writable = [(pe.image_base + s[1], s[2]) for s in pe.sections if s[5] & WRITE]
 
     def in_writable(address):
-        return any(lo <= address < hi for lo, hi in writable)
+        return any(0 <= address - base < size for base, size in writable)
 
-    def pointed_at(address):
-        """The writable address a pointer stored in the file at `address` holds."""
+    def imports(walked):
+        """The imports a function loads itself or through a thunk it calls
+        (adrp x16; ldr x16; br x16)."""
+        thunks = [arm64_walk(code, order, t) for t in walked["bl"] if t in code]
+        return {names[a] for w in [walked] + [t for t in thunks if not t["bl"] and not t["ret"]]
+                for a in w["ldr"] if a in names}
+
+    def pointer_at(address):
+        """A writable address the linker stored at `address` (a .refptr)."""
         try:
             value = struct.unpack_from("<Q", pe.data, pe.offset(address - pe.image_base))[0]
         except (ValueError, struct.error):
@@ -303,44 +278,38 @@ def check_arm64_code(pe, objdump, exports, by_lower, record):
 
     # The failure routine: fail-fast (brk #0xF003, Windows' __fastfail on
     # ARM64), then kernel32's TerminateProcess; it never returns.
-    def fails_fast(start):
-        walked = arm64_walk(code, order, start)
-        return (not walked["ret"] and not walked["problems"] and 0xF003 in walked["brk"]
-                and kernel32.get("TerminateProcess") in arm64_import_slots(code, order, pe, walked, slots))
+    fail_fast = set()
+    for target in {arm64_hex(ops) for op, ops in code.values() if op == "bl"} & set(code):
+        walked = arm64_walk(code, order, target)
+        if not walked["ret"] and not walked["problems"] and 0xF003 in walked["brk"] \
+                and "TerminateProcess" in imports(walked):
+            fail_fast.add(target)
 
-    targets = {arm64_hex(ops) for m, ops in code.values() if m == "bl"}
-    fail_fast = {t for t in targets if t in code and fails_fast(t)}
-
-    # What the entry point (and what it calls) seeds: addresses stored to,
-    # in a routine that reads the time and the performance counter.
-    entry = pe.image_base + pe.entry
-    seeded, problems = set(), []
-    start = arm64_walk(code, order, entry)
-    for routine in [start] + [arm64_walk(code, order, t) for t in start["calls"] if t in code]:
-        reached = {names[s] for s in arm64_import_slots(code, order, pe, routine, slots)}
-        if {"GetSystemTimeAsFileTime", "QueryPerformanceCounter"} <= reached:
-            seeded |= {a for a in routine["store"] if in_writable(a)}
-    if not seeded:
-        problems.append("the entry point seeds no guard (no store after reading the time and counter)")
+    # The guard: what the entry point, or a routine it calls, stores after
+    # reading the time and the performance counter.
+    start = arm64_walk(code, order, pe.image_base + pe.entry)
+    seeded = set()
+    for walked in [start] + [arm64_walk(code, order, t) for t in start["bl"] if t in code]:
+        if {"GetSystemTimeAsFileTime", "QueryPerformanceCounter"} <= imports(walked):
+            seeded |= {a for a in walked["str"] if in_writable(a)}
+    record("entry_seeds_guard", [] if seeded else ["the entry point seeds no guard"],
+           "entry RVA %#x stores the guard at %s" % (pe.entry, ", ".join("%#x" % a for a in sorted(seeded))))
 
     for name, rva in sorted(exports.items()):
         if name not in EXPORTS:
             continue
-        short = name[len(PREFIX):]
         walked = arm64_walk(code, order, pe.image_base + rva, fail_fast)
         faults = list(walked["problems"])
-        if not walked["calls"] & fail_fast:
+        if not walked["bl"] & fail_fast:
             faults.append("no stack-protector check: never calls the fail-fast routine")
         # The guard is read directly or through a pointer the linker stored.
-        guards = {a for a in walked["load"] if in_writable(a)} | \
-            {pointed_at(a) for a in walked["load"] if pointed_at(a)}
+        guards = {a for a in walked["ldr"] if in_writable(a)} | {pointer_at(a) for a in walked["ldr"]}
         if seeded and not guards & seeded:
             faults.append("compares against no guard the entry point seeds")
         if not walked["ret"]:
             faults.append("no ret reachable")
-        record("guard." + short, faults, "%d ret(s), stack check against the seeded guard" % len(walked["ret"]))
-    record("entry_seeds_guard", problems, "entry RVA %#x stores the guard at %s"
-           % (pe.entry, ", ".join("%#x" % a for a in sorted(seeded))))
+        record("guard." + name[len(PREFIX):], faults,
+               "%d ret(s), stack check against the seeded guard" % len(walked["ret"]))
 
 
 def ret_bytes(operands):
