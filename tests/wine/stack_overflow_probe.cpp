@@ -41,33 +41,25 @@ unsigned char fileBytes[1 << 20];
 
 void printDllGuard(const char* path) {
   FILE* file = fopen(path, "rb");
-  size_t size = file ? fread(fileBytes, 1, sizeof fileBytes, file) : 0;
+  const size_t size = file ? fread(fileBytes, 1, sizeof fileBytes, file) : 0;
   if (file) fclose(file);
   const unsigned char* image = reinterpret_cast<const unsigned char*>(LoadLibraryA(path));
-  if (!size || !image) {
-    printf("dll guard unreadable\n");
-    return;
-  }
   const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-      image + reinterpret_cast<const IMAGE_DOS_HEADER*>(image)->e_lfanew);
-  const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+      fileBytes + reinterpret_cast<const IMAGE_DOS_HEADER*>(fileBytes)->e_lfanew);
   const uintptr_t* slot = nullptr;
   int slots = 0;
-  for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
-    if (!(section->Characteristics & IMAGE_SCN_MEM_WRITE)) continue;
-    for (DWORD at = 0; at + sizeof(uintptr_t) <= section->SizeOfRawData; at += sizeof(uintptr_t)) {
-      if (section->PointerToRawData + at + sizeof(uintptr_t) > size) break;
-      uintptr_t value;
-      memcpy(&value, fileBytes + section->PointerToRawData + at, sizeof value);
-      if (value != UnseededGuard) continue;
-      slot = reinterpret_cast<const uintptr_t*>(image + section->VirtualAddress + at);
+  for (unsigned i = 0; size && image && i < nt->FileHeader.NumberOfSections; ++i) {
+    const IMAGE_SECTION_HEADER& section = IMAGE_FIRST_SECTION(nt)[i];
+    for (DWORD at = 0; section.Characteristics & IMAGE_SCN_MEM_WRITE && at < section.SizeOfRawData &&
+                       section.PointerToRawData + at + sizeof(uintptr_t) <= size;
+         at += sizeof(uintptr_t)) {
+      if (memcmp(fileBytes + section.PointerToRawData + at, &UnseededGuard, sizeof(uintptr_t))) continue;
+      slot = reinterpret_cast<const uintptr_t*>(image + section.VirtualAddress + at);
       ++slots;
     }
   }
-  if (slots == 1)
-    printf("dll guard %llx\n", static_cast<unsigned long long>(*slot));
-  else
-    printf("dll guard not found (%d candidate slots)\n", slots);
+  if (slots == 1) printf("dll guard %llx\n", static_cast<unsigned long long>(*slot));
+  else printf("dll guard not found (%d slots hold the unseeded value)\n", slots);
 }
 
 LONG WINAPI reportException(EXCEPTION_POINTERS* exception) {
