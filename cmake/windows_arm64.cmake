@@ -3,7 +3,9 @@
 # exists here, so nothing from one is linked: msvcrt.dll, which Windows on
 # ARM64 ships natively, supplies the C functions; a few headers in
 # build/arm64/include give the library's sources the std:: names they use.
-add_compile_definitions(__USE_MINGW_ANSI_STDIO=0 WIN32_LEAN_AND_MEAN)
+# No C runtime starts these images: the stack guard is seeded by the entry
+# point, not by a constructor.
+add_compile_definitions(__USE_MINGW_ANSI_STDIO=0 WIN32_LEAN_AND_MEAN KESTRUN_NO_CRT_STARTUP)
 set(KESTRUN_ARCH_SUFFIX win32aarch64)
 set(KESTRUN_ARM64_DIR ${CMAKE_SOURCE_DIR}/build/arm64)
 set(KESTRUN_MINGW_INCLUDE /usr/share/mingw-w64/include CACHE PATH "mingw-w64 headers (aarch64 capable)")
@@ -14,6 +16,9 @@ set(KESTRUN_MINGW_INCLUDE /usr/share/mingw-w64/include CACHE PATH "mingw-w64 hea
 add_compile_options(-fno-exceptions -fno-rtti -fno-threadsafe-statics
   -fno-builtin "$<$<COMPILE_LANGUAGE:CXX>:-nostdinc++>"
   "SHELL:-include ${KESTRUN_ARM64_DIR}/msvcrt_stdio.h")
+# Every frame with a buffer carries a guard value checked before it returns,
+# as in the x86 builds (platform/stack_guard.cpp).
+list(APPEND KESTRUN_LIBRARY_FLAGS -fstack-protector-strong)
 include_directories(BEFORE SYSTEM ${KESTRUN_ARM64_DIR}/include ${KESTRUN_MINGW_INCLUDE})
 set(CMAKE_C_STANDARD_LIBRARIES "")
 set(CMAKE_CXX_STANDARD_LIBRARIES "")

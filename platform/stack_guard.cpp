@@ -9,6 +9,11 @@
 //
 // Kept free of architecture-specific intrinsics (fail-fast has a plain
 // TerminateProcess fallback) so every Windows target compiles it.
+//
+// Where a C runtime starts the image (the x86 builds), the seeding routine
+// runs as a constructor. The ARM64 image is started by no runtime, so nothing
+// would run constructors there: it is built with KESTRUN_NO_CRT_STARTUP and
+// its entry point calls kestrunSeedStackGuard itself.
 #include <stdint.h>
 
 #include "windows_api.h"
@@ -56,14 +61,16 @@ __attribute__((noreturn, no_stack_protector)) void __stack_chk_fail(void) {
   for (;;) TerminateProcess(GetCurrentProcess(), StackBufferOverrun);
 }
 
-}  // extern "C"
-
-namespace {
+#ifdef KESTRUN_NO_CRT_STARTUP
+#define KESTRUN_AT_IMAGE_START
+#else
+#define KESTRUN_AT_IMAGE_START __attribute__((constructor))
+#endif
 
 // Runs once as the image is attached, before DllMain and before any of our
 // protected code. Itself unprotected: it changes the value a protected
 // frame would compare against.
-__attribute__((constructor, no_stack_protector)) void seedStackGuard() {
+KESTRUN_AT_IMAGE_START __attribute__((no_stack_protector)) void kestrunSeedStackGuard(void) {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   LARGE_INTEGER counter;
@@ -83,4 +90,4 @@ __attribute__((constructor, no_stack_protector)) void seedStackGuard() {
   __stack_chk_guard = guard;
 }
 
-}  // namespace
+}  // extern "C"

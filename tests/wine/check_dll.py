@@ -2,15 +2,16 @@
 """Checks a built Kestrun DLL the way a JVM and a user's machine will see it.
 
   check_dll.py --bits 32|64 --objdump PROGRAM DLL
-  check_dll.py --arm64 DLL
+  check_dll.py --arm64 --objdump LLVM_OBJDUMP DLL
 
 Reads the PE file directly (exports, imports, machine, hardening flags,
 sections) and disassembles the exported functions with objdump. The DLL is
 stripped, so each function is found from its export address and followed
 through its jumps to every ret it can reach, and to the stack protector's
 failure routine. ARM64 has one calling convention, so its returns need no
-check. Prints one line per check and "N passed, M failed"; exits
-non-zero on any failure.
+check; there the entry point, which no C runtime precedes, must seed the
+very guard the exports compare against. Prints one line per check and
+"N passed, M failed"; exits non-zero on any failure.
 """
 import argparse
 import bisect
@@ -42,6 +43,7 @@ EXECUTE, WRITE = 0x20000000, 0x80000000
 
 class PeFile:
     def __init__(self, path):
+        self.path = path
         with open(path, "rb") as f:
             self.data = f.read()
         d = self.data
@@ -63,6 +65,7 @@ class PeFile:
         else:
             raise ValueError("unknown optional header magic %#x" % magic)
         self.dll_characteristics = struct.unpack_from("<H", d, opt + 70)[0]
+        self.entry = struct.unpack_from("<I", d, opt + 16)[0]
         self.directories = [struct.unpack_from("<II", d, dirs + 8 * i) for i in range(6)]
         self.sections = []
         for i in range(nsections):
@@ -197,6 +200,118 @@ def reachable_rets(code, order, entry, other_entries, visited=None, noreturn=())
     return rets, problems
 
 
+ARM64_BRANCH = re.compile(r"^(b|b\.\w+|cbn?z|tbn?z)$")
+ARM64_FLOW = re.compile(r"^(b|bl|blr|br|ret|brk|b\.\w+|cbn?z|tbn?z)$")
+ARM64_NO_DESTINATION = ("st", "cmp", "cmn", "tst", "ccm", "nop")
+
+
+def arm64_hex(operands):
+    """The last plain hex address among the operands (a branch target)."""
+    found = re.findall(r"(?:^|[ ,])0x([0-9a-f]+)(?= <|$)", operands)
+    return int(found[-1], 16) if found else None
+
+
+def arm64_walk(code, order, entry, noreturn=()):
+    """Follows an ARM64 function through its branches (not into calls): the
+    rets, the calls, the addresses it loads and stores through adrp, the brk
+    immediates, and anything it could not follow. A bl into `noreturn`, a br
+    (tail call) or a brk ends a path."""
+    got = {"ret": [], "bl": set(), "ldr": set(), "str": set(), "brk": set(), "problems": []}
+    seen, work = set(), [(entry, {})]
+    while work:
+        addr, pages = work.pop()
+        while addr not in seen:
+            if addr not in code:
+                got["problems"].append("no instruction at %#x" % addr)
+                break
+            seen.add(addr)
+            op, operands = code[addr]
+            regs = [r.strip("[]!") for r in operands.split(", ")]
+            imm = int(regs[-1][1:], 0) if regs[-1].startswith("#") else 0
+            target = arm64_hex(operands)
+            if op in ("ldr", "str") and len(regs) > 1 and regs[1] in pages:
+                got[op].add(pages[regs[1]] + imm)
+            if op == "adrp" or (op == "add" and regs[1] in pages):
+                pages = dict(pages, **{regs[0]: target if op == "adrp" else pages[regs[1]] + imm})
+            elif not (op.startswith(ARM64_NO_DESTINATION) or ARM64_FLOW.match(op)):
+                pages = {r: v for r, v in pages.items() if r != regs[0]}  # overwritten
+            if op in ("bl", "blr"):  # a call keeps only the callee-saved x19-x28
+                pages = {r: v for r, v in pages.items() if r in {"x%d" % n for n in range(19, 29)}}
+            if op == "ret":
+                got["ret"].append(addr)
+            elif op in ("bl", "brk"):
+                got[op].add(target if op == "bl" else imm)
+            if ARM64_BRANCH.match(op):
+                work.append((target, pages))
+            if op in ("b", "br", "brk", "ret") or (op == "bl" and target in noreturn):
+                break
+            i = bisect.bisect_right(order, addr)
+            if i == len(order):
+                got["problems"].append("ran off the end of .text at %#x" % addr)
+                break
+            addr = order[i]
+    return got
+
+
+def check_arm64_code(pe, objdump, exports, by_lower, record):
+    code, order = disassemble(objdump, pe.path)
+    names = {slot: name for functions in by_lower.values() for name, slot in functions.items()}
+    writable = [(pe.image_base + s[1], s[2]) for s in pe.sections if s[5] & WRITE]
+
+    def in_writable(address):
+        return any(0 <= address - base < size for base, size in writable)
+
+    def imports(walked):
+        """The imports a function loads itself or through a thunk it calls
+        (adrp x16; ldr x16; br x16)."""
+        thunks = [arm64_walk(code, order, t) for t in walked["bl"] if t in code]
+        return {names[a] for w in [walked] + [t for t in thunks if not t["bl"] and not t["ret"]]
+                for a in w["ldr"] if a in names}
+
+    def pointer_at(address):
+        """A writable address the linker stored at `address` (a .refptr)."""
+        try:
+            value = struct.unpack_from("<Q", pe.data, pe.offset(address - pe.image_base))[0]
+        except (ValueError, struct.error):
+            return None
+        return value if in_writable(value) else None
+
+    # The failure routine: fail-fast (brk #0xF003, Windows' __fastfail on
+    # ARM64), then kernel32's TerminateProcess; it never returns.
+    fail_fast = set()
+    for target in {arm64_hex(ops) for op, ops in code.values() if op == "bl"} & set(code):
+        walked = arm64_walk(code, order, target)
+        if not walked["ret"] and not walked["problems"] and 0xF003 in walked["brk"] \
+                and "TerminateProcess" in imports(walked):
+            fail_fast.add(target)
+
+    # The guard: what the entry point, or a routine it calls, stores after
+    # reading the time and the performance counter.
+    start = arm64_walk(code, order, pe.image_base + pe.entry)
+    seeded = set()
+    for walked in [start] + [arm64_walk(code, order, t) for t in start["bl"] if t in code]:
+        if {"GetSystemTimeAsFileTime", "QueryPerformanceCounter"} <= imports(walked):
+            seeded |= {a for a in walked["str"] if in_writable(a)}
+    record("entry_seeds_guard", [] if seeded else ["the entry point seeds no guard"],
+           "entry RVA %#x stores the guard at %s" % (pe.entry, ", ".join("%#x" % a for a in sorted(seeded))))
+
+    for name, rva in sorted(exports.items()):
+        if name not in EXPORTS:
+            continue
+        walked = arm64_walk(code, order, pe.image_base + rva, fail_fast)
+        faults = list(walked["problems"])
+        if not walked["bl"] & fail_fast:
+            faults.append("no stack-protector check: never calls the fail-fast routine")
+        # The guard is read directly or through a pointer the linker stored.
+        guards = {a for a in walked["ldr"] if in_writable(a)} | {pointer_at(a) for a in walked["ldr"]}
+        if seeded and not guards & seeded:
+            faults.append("compares against no guard the entry point seeds")
+        if not walked["ret"]:
+            faults.append("no ret reachable")
+        record("guard." + name[len(PREFIX):], faults,
+               "%d ret(s), stack check against the seeded guard" % len(walked["ret"]))
+
+
 def ret_bytes(operands):
     if not operands:
         return 0
@@ -211,8 +326,8 @@ def main():
     parser.add_argument("--objdump")
     parser.add_argument("dll")
     args = parser.parse_args()
-    if args.arm64 == (args.bits is not None) or (args.bits and not args.objdump):
-        parser.error("give --arm64, or --bits with --objdump")
+    if args.arm64 == (args.bits is not None) or not args.objdump:
+        parser.error("give --arm64 or --bits, with --objdump")
     machine = "arm64" if args.arm64 else args.bits
 
     passed = failed = 0
@@ -284,6 +399,7 @@ def main():
            "%d sections" % len(pe.sections))
 
     if args.arm64:
+        check_arm64_code(pe, args.objdump, exports, by_lower, record)
         print("%d passed, %d failed" % (passed, failed))
         return 0 if failed == 0 and passed > 0 else 1
     code, order = disassemble(args.objdump, args.dll)
