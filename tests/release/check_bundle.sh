@@ -5,9 +5,15 @@
 # DLLs inside the jar, the version in the DLLs, the jar and the changelog,
 # that the two zips are the same bytes, and that Vandrel in the bundled jar
 # declares exactly the natives that each DLL exports.
-# usage: check_bundle.sh SOURCE_DIR BUILD_DIR WORK_DIR JAVAP OBJDUMP
+# With "signed" it makes throwaway credentials (a CA, a code-signing
+# certificate as PKCS#12 and as a PEM pair, a PGP key) and signs both runs,
+# one with password files and one with environment variables; then each
+# Windows binary is the build's own plus a signature that verifies against
+# the CA, one byte changed breaks it, every .asc verifies with the exported
+# public key, and no byte of the keys or passwords is in the bundle.
+# usage: check_bundle.sh SOURCE_DIR BUILD_DIR WORK_DIR JAVAP OBJDUMP [signed]
 set -euo pipefail
-src=$1 build=$2 work=$3 javap=$4 objdump=$5
+src=$1 build=$2 work=$3 javap=$4 objdump=$5 signed=${6:-}
 
 version=$(head -n 1 "$src/VERSION")
 name=kestrun-$version
@@ -19,12 +25,46 @@ problem() {
 
 rm -rf "$work"
 mkdir -p "$work/a" "$work/b"
-(umask 022 && TZ=UTC "$src/scripts/bundle.sh" --no-build --build-dir "$build" --out "$work/a")
+signing_a=() signing_b=()
+if [ -n "$signed" ]; then
+  # Outside the build tree, and gone when the test ends.
+  keys=$(mktemp -d "${TMPDIR:-/tmp}/kestrun-keys.XXXXXX")
+  trap 'for home in gnupg verify; do gpgconf --homedir "$keys/$home" --kill all 2>/dev/null || true; done
+    rm -rf "$keys"' EXIT
+  sign_password=$(openssl rand -hex 16) pgp_password=$(openssl rand -hex 16)
+  printf '%s\n' "$sign_password" >"$keys/sign.pass"
+  printf '%s\n' "$pgp_password" >"$keys/pgp.pass"
+  (
+    cd "$keys"
+    openssl req -x509 -newkey rsa:2048 -noenc -keyout ca.key -out ca.crt -days 2 -subj "/CN=Kestrun Test CA" \
+      -addext basicConstraints=critical,CA:true -addext keyUsage=critical,keyCertSign
+    openssl req -newkey rsa:2048 -noenc -keyout plain.key -out signer.csr -subj "/CN=Kestrun Test Signer"
+    openssl x509 -req -in signer.csr -CA ca.crt -CAkey ca.key -set_serial 2 -days 2 -out signer.crt \
+      -extfile <(printf 'keyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n')
+    cat signer.crt ca.crt >chain.pem
+    openssl pkey -in plain.key -aes256 -passout file:sign.pass -out signer.key
+    openssl pkcs12 -export -inkey plain.key -in signer.crt -certfile ca.crt -passout file:sign.pass \
+      -out signer.p12
+    openssl pkey -in plain.key -outform DER -out plain.der
+    mkdir -m 700 gnupg
+    gpg --homedir gnupg --batch --pinentry-mode loopback --passphrase-file pgp.pass \
+      --quick-gen-key "Kestrun Test <test@kestrun.invalid>" ed25519 sign never
+  ) >"$work/keys.log" 2>&1 || { cat "$work/keys.log" >&2; exit 1; }
+  fingerprint=$(gpg --homedir "$keys/gnupg" --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
+  signing_a=(--sign-cert "$keys/signer.p12" --sign-pass-file "$keys/sign.pass"
+    --pgp-home "$keys/gnupg" --pgp-key "$fingerprint" --pgp-pass-file "$keys/pgp.pass")
+  signing_b=(--sign-cert "$keys/chain.pem" --sign-key "$keys/signer.key"
+    --pgp-home "$keys/gnupg" --pgp-key "$fingerprint")
+fi
+(umask 022 && TZ=UTC "$src/scripts/bundle.sh" --no-build --build-dir "$build" --out "$work/a" \
+  "${signing_a[@]}")
 # The second run differs in everything the bundle must not depend on: wall
-# clock (zip times have two-second steps), umask, time zone, output path.
+# clock (zip times have two-second steps), umask, time zone, output path;
+# signed, also in the form of the credentials.
 sleep 2
-(umask 077 && TZ=Pacific/Chatham "$src/scripts/bundle.sh" --no-build --build-dir "$build" \
-  --out "$work/b")
+(umask 077 && TZ=Pacific/Chatham KESTRUN_SIGN_PASSWORD=${sign_password-} \
+  KESTRUN_PGP_PASSPHRASE=${pgp_password-} "$src/scripts/bundle.sh" --no-build --build-dir "$build" \
+  --out "$work/b" "${signing_b[@]}")
 cmp "$work/a/$name.zip" "$work/b/$name.zip" || problem "two runs gave different zips"
 
 dir=$work/a/$name
@@ -33,9 +73,14 @@ repo=maven/net/orvek/vesk_orla/kestrun
 artifact=$repo/$version/kestrun-$version
 maven_files=$(for f in "$artifact-javadoc.jar" "$artifact-sources.jar" "$artifact.jar" \
   "$artifact.pom" "$repo/maven-metadata.xml"; do printf '%s\n' "$f" "$f.md5" "$f.sha1"; done)
+signatures=""
+if [ -n "$signed" ]; then
+  signatures=$(printf '%s.asc\n' "$artifact-javadoc.jar" "$artifact-sources.jar" "$artifact.jar" \
+    "$artifact.pom" SHA256SUMS; echo kestrun-pgp-key.asc)
+fi
 expected=$(printf '%s\n' CHANGELOG.md Kestrun-win32aarch64.dll Kestrun-win32x86.dll Kestrun-win32x86_64.dll README.md \
   SHA256SUMS kestrun-inspect-x64.exe kestrun-inspect-x86.exe kestrun-sources.jar kestrun.jar \
-  "$maven_files" | LC_ALL=C sort)
+  "$maven_files" $signatures | LC_ALL=C sort)
 
 # Contents of the folder and of the zip: these files, nothing else, in
 # order, regular files with mode 644.
@@ -54,23 +99,47 @@ diff -r "$dir" "$work/unzipped/$name" >/dev/null || problem "zip content differs
 
 # Checksums: every other file, sorted, and all of them right.
 listed=$(cut -c67- "$dir/SHA256SUMS")
-[ "$listed" = "$(printf '%s\n' "$expected" | grep -vx SHA256SUMS)" ] \
+[ "$listed" = "$(printf '%s\n' "$expected" | grep -vx 'SHA256SUMS\(\.asc\)\{0,1\}')" ] \
   || problem "SHA256SUMS lists:
 $listed"
 (cd "$dir" && sha256sum --quiet -c SHA256SUMS) || problem "SHA256SUMS does not verify"
 
 # Each file is the build's own, and each Windows binary of its named arch.
+# Signed, a binary is the build's own once its signature is taken off, and
+# the signature verifies against the test CA; kestrun.jar holds the signed
+# DLLs, checked below against its index.
 same() { cmp -s "$1" "$dir/$2" || problem "$2 is not $1"; }
-same "$build/cross-win64/build/Kestrun-win32x86_64.dll" Kestrun-win32x86_64.dll
-same "$build/cross-win32/build/Kestrun-win32x86.dll" Kestrun-win32x86.dll
-same "$build/cross-winarm64/build/Kestrun-win32aarch64.dll" Kestrun-win32aarch64.dll
-same "$build/cross-win64/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x64.exe
-same "$build/cross-win32/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x86.exe
-same "$build/java/kestrun.jar" kestrun.jar
+same_binary() {
+  if [ -z "$signed" ]; then
+    same "$@"
+    return
+  fi
+  osslsigncode verify -CAfile "$keys/ca.crt" -in "$dir/$2" >"$work/verify.log" 2>&1 \
+    || problem "$2: Authenticode signature does not verify: $(grep -i -m1 'fail\|error' "$work/verify.log")"
+  rm -f "$work/unsigned"
+  osslsigncode remove-signature -in "$dir/$2" -out "$work/unsigned" >/dev/null 2>&1 || true
+  # Signing recomputes the PE checksum and pads the file to 8 bytes with
+  # zeros; every other byte must be the build's.
+  local size pe changed
+  size=$(stat -c %s "$1")
+  pe=$(od -An -tu4 -j 60 -N 4 "$1" | tr -d ' ')
+  changed=$({ cmp -l "$1" "$work/unsigned" 2>&1 || true; } \
+    | awk -v lo=$((pe + 89)) -v hi=$((pe + 92)) '!($1 >= lo && $1 <= hi) && !/EOF on/' | wc -l)
+  if [ "$changed" != 0 ] || [ "$(stat -c %s "$work/unsigned")" -lt "$size" ] || [ "$(stat -c %s "$work/unsigned")" -gt $((size + 7)) ] \
+    || [ -n "$(tail -c +$((size + 1)) "$work/unsigned" | tr -d '\0')" ]; then
+    problem "$2 without its signature is not $1"
+  fi
+}
+same_binary "$build/cross-win64/build/Kestrun-win32x86_64.dll" Kestrun-win32x86_64.dll
+same_binary "$build/cross-win32/build/Kestrun-win32x86.dll" Kestrun-win32x86.dll
+same_binary "$build/cross-winarm64/build/Kestrun-win32aarch64.dll" Kestrun-win32aarch64.dll
+same_binary "$build/cross-win64/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x64.exe
+same_binary "$build/cross-win32/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x86.exe
+[ -n "$signed" ] || same "$build/java/kestrun.jar" kestrun.jar
 same "$build/java/kestrun-sources.jar" kestrun-sources.jar
 same "$src/README.md" README.md
 same "$src/CHANGELOG.md" CHANGELOG.md
-same "$build/java/kestrun.jar" "$artifact.jar"
+same "$dir/kestrun.jar" "$artifact.jar"
 same "$build/java/kestrun-sources.jar" "$artifact-sources.jar"
 same "$build/java/kestrun-javadoc.jar" "$artifact-javadoc.jar"
 same "$build/java/kestrun.pom" "$artifact.pom"
@@ -177,8 +246,56 @@ $(diff <(printf '%s\n' "$natives") <(printf '%s\n' "$exports") | sed -n 's/^[<>]
   fi
 done
 
+if [ -n "$signed" ]; then
+  # One byte changed in the code of a signed DLL: the signature must fail.
+  for dll in Kestrun-win32x86_64.dll Kestrun-win32x86.dll Kestrun-win32aarch64.dll; do
+    cp "$dir/$dll" "$work/altered.dll"
+    offset=$(($(stat -c %s "$work/altered.dll") / 3))
+    byte=$(od -An -tu1 -j "$offset" -N1 "$work/altered.dll" | tr -d ' ')
+    printf "\\$(printf %03o $(((byte + 1) % 256)))" \
+      | dd of="$work/altered.dll" bs=1 seek="$offset" conv=notrunc status=none
+    ! osslsigncode verify -CAfile "$keys/ca.crt" -in "$work/altered.dll" >/dev/null 2>&1 \
+      || problem "$dll with byte $offset changed still verifies"
+  done
+  # Each .asc against the exported public key alone, in a fresh keyring.
+  verify_home=$keys/verify
+  mkdir -m 700 "$verify_home"
+  gpg --homedir "$verify_home" --batch --quiet --import "$dir/kestrun-pgp-key.asc" 2>/dev/null \
+    || problem "kestrun-pgp-key.asc does not import"
+  for asc in $signatures; do
+    case $asc in *.asc) ;; *) continue ;; esac
+    [ "$asc" != kestrun-pgp-key.asc ] || continue
+    status=$(gpg --homedir "$verify_home" --batch --status-fd 1 --verify "$dir/$asc" "$dir/${asc%.asc}" \
+      2>/dev/null) || true
+    grep -q "^\[GNUPG:\] VALIDSIG $fingerprint " <<<"$status" || problem "$asc does not verify"
+  done
+  # None of the keys' or passwords' bytes: 32-byte pieces of each secret
+  # (a private key's middle is its private exponent), searched for in every
+  # file and inside every jar.
+  pieces=()
+  for secret in "$keys/plain.der" "$keys/signer.key" "$keys/signer.p12" "$keys"/gnupg/private-keys-v1.d/*.key; do
+    size=$(stat -c %s "$secret")
+    for at in $((size / 4)) $((size / 2)) $((size * 3 / 4)); do
+      pieces+=("$(od -An -tx1 -v -j "$at" -N 32 "$secret" | tr -d ' \n')")
+    done
+  done
+  for password in "$sign_password" "$pgp_password"; do
+    pieces+=("$(printf '%s' "$password" | od -An -tx1 -v | tr -d ' \n')")
+  done
+  mkdir "$work/jars"
+  for jar in "$dir/kestrun.jar" "$dir/kestrun-sources.jar" "$dir/$artifact-javadoc.jar"; do
+    unzip -q -o "$jar" -d "$work/jars/${jar##*/}"
+  done
+  while IFS= read -r -d '' file; do
+    hex=$(od -An -tx1 -v "$file" | tr -d ' \n')
+    for piece in "${pieces[@]}"; do
+      [[ $hex != *"$piece"* ]] || problem "${file#"$work/"} holds bytes of a test key or password"
+    done
+  done < <(find "$dir" "$work/jars" -type f -print0)
+fi
+
 if [ "$problems" -ne 0 ]; then
   echo "release: $problems problems in $dir" >&2
   exit 1
 fi
-echo "release: $name.zip: $(printf '%s\n' "$expected" | wc -l) files, $(echo "$natives" | wc -l) natives in each DLL, repeatable"
+echo "release: $name.zip: $(printf '%s\n' "$expected" | wc -l) files, $(echo "$natives" | wc -l) natives in each DLL, repeatable${signed:+, signed}"
