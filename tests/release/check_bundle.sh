@@ -289,7 +289,7 @@ if [ -n "$signed" ]; then
   while IFS= read -r -d '' file; do
     hex=$(od -An -tx1 -v "$file" | tr -d ' \n')
     for piece in "${pieces[@]}"; do
-      [[ $hex != *"$piece"* ]] || problem "${file#"$work/"} holds bytes of a test key or password"
+      [[ $hex != *"$piece"* ]] || { problem "${file#"$work/"} holds bytes of a test key or password"; break; }
     done
   done < <(find "$dir" "$work/jars" -type f -print0)
 fi
