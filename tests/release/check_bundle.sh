@@ -157,24 +157,34 @@ for field in name description url; do
   grep -q "<$field>..*" "$dir/$artifact.pom" || problem "the pom has no <$field>"
 done
 
-# The jar: each library its index lists is the bundle's DLL byte for byte
-# (the same files the Wine suite runs), the manifest names the version, and
-# every class is Java 8 bytecode (major version 52).
+# The jar: each DLL in it is the bundle's byte for byte (the same files the
+# Wine suite runs) and its SHA-256 is in the jar's index (a properties file
+# or a class; signed, the unsigned DLLs' hashes are in neither), the
+# manifest names the version, and every class is Java 8 bytecode (major
+# version 52).
 mkdir "$work/jar"
 (cd "$work/jar" && unzip -q "$dir/kestrun.jar")
 jar_natives=$work/jar/net/orvek/vesk_orla/networkinfo/natives
-grep -q "^version=$version$" "$jar_natives/index.properties" \
-  || problem "jar index: no version $version"
-indexed=$(sed -n 's/^\(windows-[a-z0-9_]*\)=\([0-9a-f]*\) \(.*\)$/\1 \2 \3/p' \
-  "$jar_natives/index.properties")
-[ "$(printf '%s\n' "$indexed" | cut -d' ' -f3 | LC_ALL=C sort)" \
-  = "$(cd "$dir" && LC_ALL=C ls Kestrun-*.dll)" ] || problem "jar index lists: $indexed"
-while read -r folder sha file; do
-  [ "$(sha256sum <"$jar_natives/$folder/$file" | cut -c1-64)" = "$sha" ] \
-    || problem "jar $folder/$file does not match its index"
-  cmp -s "$jar_natives/$folder/$file" "$dir/$file" \
-    || problem "jar $folder/$file differs from $file"
-done <<<"$indexed"
+jar_dlls=$(cd "$jar_natives" && find . -name 'Kestrun-*.dll' | sed 's|^\./||' | LC_ALL=C sort)
+[ "$(printf '%s\n' "$jar_dlls" | sed 's|.*/||' | LC_ALL=C sort)" = "$(cd "$dir" && LC_ALL=C ls Kestrun-*.dll)" ] \
+  || problem "jar holds: $jar_dlls"
+names_hash() { grep -rqiF --exclude='*.dll' "$(sha256sum <"$1" | cut -c1-64)" "$work/jar"; }
+for entry in $jar_dlls; do
+  cmp -s "$jar_natives/$entry" "$dir/${entry##*/}" || problem "jar $entry differs from ${entry##*/}"
+  names_hash "$dir/${entry##*/}" || problem "the jar's index does not name the SHA-256 of ${entry##*/}"
+done
+if [ -n "$signed" ]; then
+  for built in "$build"/cross-win*/build/Kestrun-*.dll; do
+    ! names_hash "$built" || problem "the jar's index names the unsigned ${built##*/}"
+  done
+fi
+if [ -f "$jar_natives/index.properties" ]; then
+  grep -q "^version=$version$" "$jar_natives/index.properties" || problem "jar index: no version $version"
+  indexed=$(sed -n 's/^\(windows-[a-z0-9_]*\)=\([0-9a-f]*\) \(.*\)$/\1\/\3 \2/p' \
+    "$jar_natives/index.properties" | LC_ALL=C sort)
+  [ "$indexed" = "$(for entry in $jar_dlls; do echo "$entry $(sha256sum <"$jar_natives/$entry" | cut -c1-64)"; done)" ] \
+    || problem "jar index lists: $indexed"
+fi
 for entry in "Automatic-Module-Name: net.orvek.vesk_orla.networkinfo" \
   "Implementation-Title: Kestrun" "Implementation-Version: $version"; do
   tr -d '\r' <"$work/jar/META-INF/MANIFEST.MF" | grep -qx "$entry" || problem "manifest lacks $entry"
