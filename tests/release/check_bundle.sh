@@ -116,6 +116,7 @@ same_binary() {
   fi
   osslsigncode verify -CAfile "$keys/ca.crt" -in "$dir/$2" >"$work/verify.log" 2>&1 \
     || problem "$2: Authenticode signature does not verify: $(grep -i -m1 'fail\|error' "$work/verify.log")"
+  grep -q '^Message digest algorithm *: SHA256$' "$work/verify.log" || problem "$2 is not signed with SHA-256"
   rm -f "$work/unsigned"
   osslsigncode remove-signature -in "$dir/$2" -out "$work/unsigned" >/dev/null 2>&1 || true
   # Signing recomputes the PE checksum and pads the file to 8 bytes with
