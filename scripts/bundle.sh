@@ -7,6 +7,8 @@
 #   kestrun.jar               kestrun-sources.jar      the Java side
 #   maven/                    a Maven repository with net.orvek.vesk_orla:kestrun:<version>
 #   README.md  CHANGELOG.md  SHA256SUMS (sha256sum -c format, every file, sorted by path)
+#   and, PGP-signed: SHA256SUMS.asc, a .asc beside each Maven artifact, and
+#   kestrun-pgp-key.asc, the public key
 # Two runs from one commit give the same bytes: every file gets the commit's
 # time and a fixed mode, and the zip holds the files in sorted order with no
 # directory entries, no owner or extended-time fields, and times in UTC.
@@ -75,6 +77,12 @@ fi
 if [ -n "$pgp_home$pgp_key$pgp_pass_file" ] && { [ -z "$pgp_home" ] || [ -z "$pgp_key" ]; }; then
   echo "bundle: PGP signing needs both --pgp-home and --pgp-key" >&2
   exit 2
+fi
+for file in "$sign_cert" "$sign_key" "$sign_pass_file" "$pgp_pass_file"; do
+  [ -z "$file" ] || [ -r "$file" ] || { echo "bundle: cannot read $file" >&2; exit 2; }
+done
+if [ -n "$pgp_home" ]; then
+  pgp_home=$(cd "$pgp_home" && pwd) || { echo "bundle: no folder $pgp_home" >&2; exit 2; }
 fi
 # Secrets are read once into unexported variables and reach the signing
 # tools only through a pipe, never an argument, a file or the environment.

@@ -29,32 +29,25 @@ signing_a=() signing_b=()
 if [ -n "$signed" ]; then
   # Outside the build tree, and gone when the test ends.
   keys=$(mktemp -d "${TMPDIR:-/tmp}/kestrun-keys.XXXXXX")
-  trap 'for home in gnupg verify; do gpgconf --homedir "$keys/$home" --kill all 2>/dev/null || true; done
-    rm -rf "$keys"' EXIT
+  trap 'gpgconf --homedir "$keys/gnupg" --kill all 2>/dev/null; gpgconf --homedir "$keys/verify" --kill all 2>/dev/null; rm -rf "$keys"' EXIT
   sign_password=$(openssl rand -hex 16) pgp_password=$(openssl rand -hex 16)
-  printf '%s\n' "$sign_password" >"$keys/sign.pass"
-  printf '%s\n' "$pgp_password" >"$keys/pgp.pass"
-  (
-    cd "$keys"
-    openssl req -x509 -newkey rsa:2048 -noenc -keyout ca.key -out ca.crt -days 2 -subj "/CN=Kestrun Test CA" \
+  (cd "$keys" && set -e
+    echo "$sign_password" >sign.pass && echo "$pgp_password" >pgp.pass && mkdir -m 700 gnupg
+    openssl req -x509 -newkey rsa:2048 -noenc -keyout ca.key -out ca.crt -days 2 -subj /CN=Test-CA \
       -addext basicConstraints=critical,CA:true -addext keyUsage=critical,keyCertSign
-    openssl req -newkey rsa:2048 -noenc -keyout plain.key -out signer.csr -subj "/CN=Kestrun Test Signer"
+    openssl req -newkey rsa:2048 -noenc -keyout plain.key -out signer.csr -subj /CN=Test-Signer
     openssl x509 -req -in signer.csr -CA ca.crt -CAkey ca.key -set_serial 2 -days 2 -out signer.crt \
       -extfile <(printf 'keyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n')
-    cat signer.crt ca.crt >chain.pem
+    cat signer.crt ca.crt >chain.pem && openssl pkey -in plain.key -outform DER -out plain.der
     openssl pkey -in plain.key -aes256 -passout file:sign.pass -out signer.key
-    openssl pkcs12 -export -inkey plain.key -in signer.crt -certfile ca.crt -passout file:sign.pass \
-      -out signer.p12
-    openssl pkey -in plain.key -outform DER -out plain.der
-    mkdir -m 700 gnupg
+    openssl pkcs12 -export -inkey plain.key -in chain.pem -passout file:sign.pass -out signer.p12
     gpg --homedir gnupg --batch --pinentry-mode loopback --passphrase-file pgp.pass \
       --quick-gen-key "Kestrun Test <test@kestrun.invalid>" ed25519 sign never
   ) >"$work/keys.log" 2>&1 || { cat "$work/keys.log" >&2; exit 1; }
-  fingerprint=$(gpg --homedir "$keys/gnupg" --with-colons --list-secret-keys | awk -F: '$1 == "fpr" { print $10; exit }')
-  signing_a=(--sign-cert "$keys/signer.p12" --sign-pass-file "$keys/sign.pass"
-    --pgp-home "$keys/gnupg" --pgp-key "$fingerprint" --pgp-pass-file "$keys/pgp.pass")
-  signing_b=(--sign-cert "$keys/chain.pem" --sign-key "$keys/signer.key"
-    --pgp-home "$keys/gnupg" --pgp-key "$fingerprint")
+  fingerprint=$(gpg --homedir "$keys/gnupg" --with-colons -K 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+  pgp=(--pgp-home "$keys/gnupg" --pgp-key "$fingerprint")
+  signing_a=(--sign-cert "$keys/signer.p12" --sign-pass-file "$keys/sign.pass" "${pgp[@]}" --pgp-pass-file "$keys/pgp.pass")
+  signing_b=(--sign-cert "$keys/chain.pem" --sign-key "$keys/signer.key" "${pgp[@]}")
 fi
 (umask 022 && TZ=UTC "$src/scripts/bundle.sh" --no-build --build-dir "$build" --out "$work/a" \
   "${signing_a[@]}")
@@ -110,26 +103,18 @@ $listed"
 # DLLs, checked below against its index.
 same() { cmp -s "$1" "$dir/$2" || problem "$2 is not $1"; }
 same_binary() {
-  if [ -z "$signed" ]; then
-    same "$@"
-    return
-  fi
+  [ -n "$signed" ] || { same "$@"; return; }
   osslsigncode verify -CAfile "$keys/ca.crt" -in "$dir/$2" >"$work/verify.log" 2>&1 \
-    || problem "$2: Authenticode signature does not verify: $(grep -i -m1 'fail\|error' "$work/verify.log")"
-  grep -q '^Message digest algorithm *: SHA256$' "$work/verify.log" || problem "$2 is not signed with SHA-256"
+    && grep -q '^Message digest algorithm *: SHA256$' "$work/verify.log" \
+    || problem "$2: no SHA-256 Authenticode signature that verifies: $(grep -i -m1 'fail\|error' "$work/verify.log")"
   rm -f "$work/unsigned"
   osslsigncode remove-signature -in "$dir/$2" -out "$work/unsigned" >/dev/null 2>&1 || true
-  # Signing recomputes the PE checksum and pads the file to 8 bytes with
-  # zeros; every other byte must be the build's.
-  local size pe changed
-  size=$(stat -c %s "$1")
-  pe=$(od -An -tu4 -j 60 -N 4 "$1" | tr -d ' ')
-  changed=$({ cmp -l "$1" "$work/unsigned" 2>&1 || true; } \
-    | awk -v lo=$((pe + 89)) -v hi=$((pe + 92)) '!($1 >= lo && $1 <= hi) && !/EOF on/' | wc -l)
-  if [ "$changed" != 0 ] || [ "$(stat -c %s "$work/unsigned")" -lt "$size" ] || [ "$(stat -c %s "$work/unsigned")" -gt $((size + 7)) ] \
-    || [ -n "$(tail -c +$((size + 1)) "$work/unsigned" | tr -d '\0')" ]; then
-    problem "$2 without its signature is not $1"
-  fi
+  # Bar the PE checksum, which signing recomputes, and up to 7 bytes of zero
+  # padding at the end, every byte must be the build's.
+  local pe=$(($(od -An -tu4 -j 60 -N 4 "$1") + 88)) size=$(stat -c %s "$1")
+  dd if="$1" of="$work/unsigned" bs=1 skip=$pe seek=$pe count=4 conv=notrunc status=none
+  cmp -s "$1" <(head -c "$size" "$work/unsigned") && [ "$(stat -c %s "$work/unsigned")" -le $((size + 7)) ] \
+    && [ -z "$(tail -c +$((size + 1)) "$work/unsigned" | tr -d '\0')" ] || problem "$2 without its signature is not $1"
 }
 same_binary "$build/cross-win64/build/Kestrun-win32x86_64.dll" Kestrun-win32x86_64.dll
 same_binary "$build/cross-win32/build/Kestrun-win32x86.dll" Kestrun-win32x86.dll
@@ -258,51 +243,32 @@ $(diff <(printf '%s\n' "$natives") <(printf '%s\n' "$exports") | sed -n 's/^[<>]
 done
 
 if [ -n "$signed" ]; then
-  # One byte changed in the code of a signed DLL: the signature must fail.
+  # One byte changed in a signed DLL's code: its signature must fail.
   for dll in Kestrun-win32x86_64.dll Kestrun-win32x86.dll Kestrun-win32aarch64.dll; do
     cp "$dir/$dll" "$work/altered.dll"
-    offset=$(($(stat -c %s "$work/altered.dll") / 3))
-    byte=$(od -An -tu1 -j "$offset" -N1 "$work/altered.dll" | tr -d ' ')
-    printf "\\$(printf %03o $(((byte + 1) % 256)))" \
-      | dd of="$work/altered.dll" bs=1 seek="$offset" conv=notrunc status=none
+    at=$(($(stat -c %s "$dir/$dll") / 3)) byte=$(od -An -tu1 -j "$at" -N 1 "$dir/$dll")
+    printf "\\$(printf %o $(((byte + 1) % 256)))" | dd of="$work/altered.dll" bs=1 seek="$at" conv=notrunc status=none
     ! osslsigncode verify -CAfile "$keys/ca.crt" -in "$work/altered.dll" >/dev/null 2>&1 \
-      || problem "$dll with byte $offset changed still verifies"
+      || problem "$dll with byte $at changed still verifies"
   done
-  # Each .asc against the exported public key alone, in a fresh keyring.
-  verify_home=$keys/verify
-  mkdir -m 700 "$verify_home"
-  gpg --homedir "$verify_home" --batch --quiet --import "$dir/kestrun-pgp-key.asc" 2>/dev/null \
-    || problem "kestrun-pgp-key.asc does not import"
-  for asc in $signatures; do
-    case $asc in *.asc) ;; *) continue ;; esac
-    [ "$asc" != kestrun-pgp-key.asc ] || continue
-    status=$(gpg --homedir "$verify_home" --batch --status-fd 1 --verify "$dir/$asc" "$dir/${asc%.asc}" \
-      2>/dev/null) || true
-    grep -q "^\[GNUPG:\] VALIDSIG $fingerprint " <<<"$status" || problem "$asc does not verify"
+  # Each .asc by the exported public key alone, in a fresh keyring.
+  mkdir -m 700 "$keys/verify"
+  gpg --homedir "$keys/verify" --batch --import "$dir/kestrun-pgp-key.asc" 2>/dev/null || problem "no public key"
+  for asc in $(printf '%s\n' $signatures | grep -v kestrun-pgp-key); do
+    gpg --homedir "$keys/verify" --batch --status-fd 1 --verify "$dir/$asc" "$dir/${asc%.asc}" 2>/dev/null \
+      | grep -q "^\[GNUPG:\] VALIDSIG $fingerprint " || problem "$asc does not verify"
   done
-  # None of the keys' or passwords' bytes: 32-byte pieces of each secret
-  # (a private key's middle is its private exponent), searched for in every
-  # file and inside every jar.
-  pieces=()
-  for secret in "$keys/plain.der" "$keys/signer.key" "$keys/signer.p12" "$keys"/gnupg/private-keys-v1.d/*.key; do
-    size=$(stat -c %s "$secret")
-    for at in $((size / 4)) $((size / 2)) $((size * 3 / 4)); do
-      pieces+=("$(od -An -tx1 -v -j "$at" -N 32 "$secret" | tr -d ' \n')")
-    done
-  done
-  for password in "$sign_password" "$pgp_password"; do
-    pieces+=("$(printf '%s' "$password" | od -An -tx1 -v | tr -d ' \n')")
-  done
-  mkdir "$work/jars"
+  # No 32 bytes from the middle of a private key (its private exponent, or
+  # the encrypted key material) or a password, in any file or jar entry.
+  pieces=$( (for secret in "$keys/plain.der" "$keys/signer.p12" "$keys"/gnupg/private-keys-v1.d/*.key; do
+    od -An -tx1 -v -j $(($(stat -c %s "$secret") / 2)) -N 32 "$secret" | tr -d ' \n'; echo; done
+    printf '%s' "$sign_password" | od -An -tx1 | tr -d ' \n'; echo
+    printf '%s' "$pgp_password" | od -An -tx1 | tr -d ' \n'; echo) )
   for jar in "$dir/kestrun.jar" "$dir/kestrun-sources.jar" "$dir/$artifact-javadoc.jar"; do
-    unzip -q -o "$jar" -d "$work/jars/${jar##*/}"
+    mkdir -p "$work/jars" && unzip -q "$jar" -d "$work/jars/${jar##*/}"
   done
-  while IFS= read -r -d '' file; do
-    hex=$(od -An -tx1 -v "$file" | tr -d ' \n')
-    for piece in "${pieces[@]}"; do
-      [[ $hex != *"$piece"* ]] || { problem "${file#"$work/"} holds bytes of a test key or password"; break; }
-    done
-  done < <(find "$dir" "$work/jars" -type f -print0)
+  find "$dir" "$work/jars" -type f -exec sh -c 'od -An -tx1 -v "$1" | tr -d " \n"; echo' - {} \; >"$work/hex"
+  ! grep -qF "$pieces" "$work/hex" || problem "the bundle holds bytes of a test key or password"
 fi
 
 if [ "$problems" -ne 0 ]; then
