@@ -5,12 +5,8 @@
 # DLLs inside the jar, the version in the DLLs, the jar and the changelog,
 # that the two zips are the same bytes, and that Vandrel in the bundled jar
 # declares exactly the natives that each DLL exports.
-# With "signed" it makes throwaway credentials (a CA, a code-signing
-# certificate as PKCS#12 and as a PEM pair, a PGP key) and signs both runs,
-# one with password files and one with environment variables; then each
-# Windows binary is the build's own plus a signature that verifies against
-# the CA, one byte changed breaks it, every .asc verifies with the exported
-# public key, and no byte of the keys or passwords is in the bundle.
+# "signed" signs both runs with throwaway credentials made here (PKCS#12
+# and password files, then PEM pair and environment) and checks the signatures.
 # usage: check_bundle.sh SOURCE_DIR BUILD_DIR WORK_DIR JAVAP OBJDUMP [signed]
 set -euo pipefail
 src=$1 build=$2 work=$3 javap=$4 objdump=$5 signed=${6:-}
