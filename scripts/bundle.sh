@@ -86,7 +86,7 @@ if [ -n "$pgp_home" ]; then
 fi
 # Secrets are read once into unexported variables and reach the signing
 # tools only through a pipe, never an argument, a file or the environment.
-first_line() { local line=""; IFS= read -r line <"$1" || [ -n "$line" ] || true; printf '%s' "$line"; }
+first_line() { local line=""; IFS= read -r line <"$1" || true; printf '%s' "${line%$'\r'}"; }
 sign_pass=${KESTRUN_SIGN_PASSWORD-} pgp_pass=${KESTRUN_PGP_PASSPHRASE-}
 unset KESTRUN_SIGN_PASSWORD KESTRUN_PGP_PASSPHRASE
 [ -z "$sign_pass_file" ] || sign_pass=$(first_line "$sign_pass_file")
