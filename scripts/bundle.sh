@@ -7,28 +7,90 @@
 #   kestrun.jar               kestrun-sources.jar      the Java side
 #   maven/                    a Maven repository with net.orvek.vesk_orla:kestrun:<version>
 #   README.md  CHANGELOG.md  SHA256SUMS (sha256sum -c format, every file, sorted by path)
+#   and, PGP-signed: SHA256SUMS.asc, a .asc beside each Maven artifact, and
+#   kestrun-pgp-key.asc, the public key
 # Two runs from one commit give the same bytes: every file gets the commit's
 # time and a fixed mode, and the zip holds the files in sorted order with no
 # directory entries, no owner or extended-time fields, and times in UTC.
 #
+# Signed releases: given a code-signing certificate, the three DLLs and both
+# inspect tools are Authenticode-signed (SHA-256) before anything takes their
+# hash, and kestrun.jar, its sources, javadoc and pom are built again in a
+# scratch tree around the signed DLLs, so the jar's index, SHA256SUMS and the
+# Maven checksums all name the signed bytes. Without a timestamp server the
+# signing time is the commit's, so the signed bundle is repeatable too. Given
+# a PGP key, every Maven artifact and SHA256SUMS get a detached .asc, and the
+# public key is exported as kestrun-pgp-key.asc. Without these options the
+# bundle is exactly the unsigned one.
+#
 # usage: scripts/bundle.sh [--no-build] [--build-dir DIR] [--out DIR]
-#   --no-build    use what DIR already holds (the release test does this)
-#   --build-dir   the host build tree, default out/host as scripts/test.sh uses
-#   --out         where the folder and the zip go, default dist
+#          [--sign-cert FILE [--sign-key FILE] [--sign-pass-file FILE] [--timestamp URL]]
+#          [--pgp-home DIR --pgp-key ID [--pgp-pass-file FILE]]
+#   --no-build        use what DIR already holds (the release test does this)
+#   --build-dir       the host build tree, default out/host as scripts/test.sh uses
+#   --out             where the folder and the zip go, default dist
+#   --sign-cert       a PKCS#12 file, or with --sign-key a PEM certificate
+#                     (chain: the signing certificate first, then its CAs)
+#   --sign-key        the PEM private key of --sign-cert
+#   --sign-pass-file  first line: the password of the PKCS#12 file or key;
+#                     else $KESTRUN_SIGN_PASSWORD if set (never an argument)
+#   --timestamp       an RFC 3161 time-stamp server URL (the bytes then vary)
+#   --pgp-home        the GnuPG home folder holding the secret key
+#   --pgp-key         the key's id or fingerprint
+#   --pgp-pass-file   first line: its passphrase; else $KESTRUN_PGP_PASSPHRASE
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/out/host
 out=$root/dist
 build_first=1
+sign_cert="" sign_key="" sign_pass_file="" timestamp=""
+pgp_home="" pgp_key="" pgp_pass_file=""
+usage() {
+  sed -n '/^# usage:/,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2
+  exit 2
+}
 while [ $# -gt 0 ]; do
   case $1 in
     --no-build) build_first=0 ;;
-    --build-dir) build=$2; shift ;;
-    --out) out=$2; shift ;;
-    *) echo "usage: $0 [--no-build] [--build-dir DIR] [--out DIR]" >&2; exit 2 ;;
+    --build-dir|--out|--sign-cert|--sign-key|--sign-pass-file|--timestamp|--pgp-home|--pgp-key|--pgp-pass-file)
+      [ $# -ge 2 ] || usage
+      case $1 in
+        --build-dir) build=$2 ;;
+        --out) out=$2 ;;
+        --sign-cert) sign_cert=$2 ;;
+        --sign-key) sign_key=$2 ;;
+        --sign-pass-file) sign_pass_file=$2 ;;
+        --timestamp) timestamp=$2 ;;
+        --pgp-home) pgp_home=$2 ;;
+        --pgp-key) pgp_key=$2 ;;
+        --pgp-pass-file) pgp_pass_file=$2 ;;
+      esac
+      shift ;;
+    *) usage ;;
   esac
   shift
 done
+if [ -z "$sign_cert" ] && [ -n "$sign_key$sign_pass_file$timestamp" ]; then
+  echo "bundle: --sign-key, --sign-pass-file and --timestamp need --sign-cert" >&2
+  exit 2
+fi
+if [ -n "$pgp_home$pgp_key$pgp_pass_file" ] && { [ -z "$pgp_home" ] || [ -z "$pgp_key" ]; }; then
+  echo "bundle: PGP signing needs both --pgp-home and --pgp-key" >&2
+  exit 2
+fi
+for file in "$sign_cert" "$sign_key" "$sign_pass_file" "$pgp_pass_file"; do
+  [ -z "$file" ] || [ -r "$file" ] || { echo "bundle: cannot read $file" >&2; exit 2; }
+done
+if [ -n "$pgp_home" ]; then
+  pgp_home=$(cd "$pgp_home" && pwd) || { echo "bundle: no folder $pgp_home" >&2; exit 2; }
+fi
+# Secrets are read once into unexported variables and reach the signing
+# tools only through a pipe, never an argument, a file or the environment.
+first_line() { local line=""; IFS= read -r line <"$1" || true; printf '%s' "${line%$'\r'}"; }
+sign_pass=${KESTRUN_SIGN_PASSWORD-} pgp_pass=${KESTRUN_PGP_PASSPHRASE-}
+unset KESTRUN_SIGN_PASSWORD KESTRUN_PGP_PASSPHRASE
+[ -z "$sign_pass_file" ] || sign_pass=$(first_line "$sign_pass_file")
+[ -z "$pgp_pass_file" ] || pgp_pass=$(first_line "$pgp_pass_file")
 
 version=$(head -n 1 "$root/VERSION")
 name=kestrun-$version
@@ -72,6 +134,71 @@ done
 # The commit's time, so a rebuild of the same commit stamps the same.
 stamp=${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 946684800)}
 
+# Runs a step quietly; on failure shows its output and stops.
+quietly() {
+  local log=$1; shift
+  "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
+}
+# Authenticode: each Windows binary is signed into a scratch folder, and the
+# jars are built again there around the signed DLLs.
+if [ -n "$sign_cert" ]; then
+  command -v osslsigncode >/dev/null || { echo "bundle: no osslsigncode (scripts/setup.sh)" >&2; exit 1; }
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrun-bundle.XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+  mkdir "$scratch/signed"
+  if [ -n "$sign_key" ]; then
+    credentials=(-certs "$sign_cert" -key "$sign_key")
+  else
+    credentials=(-pkcs12 "$sign_cert")
+  fi
+  [ -z "$sign_pass" ] || credentials+=(-readpass /dev/fd/3)
+  # A time-stamp server makes each signature unique; without one the signing
+  # time is the commit's and the same inputs sign to the same bytes.
+  if [ -n "$timestamp" ]; then when=(-ts "$timestamp"); else when=(-time "$stamp"); fi
+  echo "bundle: signing the DLLs and the inspect tools (Authenticode, SHA-256)"
+  for i in "${!inputs[@]}"; do
+    file=${inputs[$i]%%=*}
+    case $file in *.dll|*.exe) ;; *) continue ;; esac
+    quietly "$scratch/sign.log" osslsigncode sign "${credentials[@]}" -h sha256 -n Kestrun \
+      "${when[@]}" -in "${inputs[$i]#*=}" -out "$scratch/signed/$file" 3< <(printf '%s' "$sign_pass") \
+      || { echo "bundle: could not sign $file" >&2; exit 1; }
+    inputs[$i]=$file=$scratch/signed/$file
+  done
+  echo "bundle: building the jars around the signed DLLs"
+  natives="windows-x86_64=$scratch/signed/Kestrun-win32x86_64.dll"
+  natives+=";windows-x86=$scratch/signed/Kestrun-win32x86.dll"
+  natives+=";windows-aarch64=$scratch/signed/Kestrun-win32aarch64.dll"
+  quietly "$scratch/jar.log" cmake -S "$root" -B "$scratch/jar" -G Ninja -DKESTRUN_CROSS=OFF \
+    -DKESTRUN_QUALITY=OFF -DKESTRUN_DIST_DIR="$scratch/dist" "-DKESTRUN_NATIVES=$natives"
+  quietly "$scratch/jar.log" cmake --build "$scratch/jar" --target kestrun_jar
+  inputs=("${inputs[@]/"=$build/java/"/"=$scratch/jar/java/"}")
+  maven_inputs=("${maven_inputs[@]/"=$build/java/"/"=$scratch/jar/java/"}")
+fi
+
+# PGP: a detached, ASCII-armoured signature of FILE as FILE.asc. Its time is
+# the commit's, or the signing key's if that is younger, so the same key
+# signs the same file to the same bytes.
+pgp_sign() {
+  local passphrase=()
+  [ -z "$pgp_pass" ] || passphrase=(--passphrase-fd 3)
+  quietly "$pgp_log" gpg --homedir "$pgp_home" --batch --yes --no-tty --pinentry-mode loopback \
+    "${passphrase[@]}" --faked-system-time "$pgp_time!" --local-user "$pgp_key" \
+    --armor --detach-sign --output "$1.asc" "$1" 3< <(printf '%s' "$pgp_pass") \
+    || { echo "bundle: could not PGP-sign ${1##*/}" >&2; exit 1; }
+}
+if [ -n "$pgp_key" ]; then
+  command -v gpg >/dev/null || { echo "bundle: no gpg (scripts/setup.sh)" >&2; exit 1; }
+  key_time=$(gpg --homedir "$pgp_home" --batch --with-colons --list-secret-keys "$pgp_key" 2>/dev/null \
+    | awk -F: '($1 == "sec" || $1 == "ssb") && $12 ~ /s/ { print $6 }' | sort -n | tail -n 1)
+  if [ -z "$key_time" ]; then
+    echo "bundle: no secret signing key $pgp_key in $pgp_home" >&2
+    exit 1
+  fi
+  pgp_time=$((key_time > stamp ? key_time : stamp))
+  pgp_log=$(mktemp "${TMPDIR:-/tmp}/kestrun-pgp.XXXXXX")
+  trap 'rm -rf "${scratch-}" "$pgp_log"' EXIT
+fi
+
 mkdir -p "$out"
 stage=$out/$name
 rm -rf "$stage" "$out/$name.zip"
@@ -108,8 +235,19 @@ for f in "$artifact"/* "$stage/maven/$group_path/maven-metadata.xml"; do
   md5sum <"$f" | cut -d' ' -f1 | tr -d '\n' >"$f.md5"
 done
 
+if [ -n "$pgp_key" ]; then
+  echo "bundle: signing the Maven artifacts and SHA256SUMS (PGP)"
+  for entry in "${maven_inputs[@]}"; do
+    pgp_sign "$artifact/${entry%%=*}"
+  done
+  gpg --homedir "$pgp_home" --batch --armor --export-options export-minimal --export "$pgp_key" \
+    >"$stage/kestrun-pgp-key.asc" 2>"$pgp_log"
+  [ -s "$stage/kestrun-pgp-key.asc" ] || { echo "bundle: could not export $pgp_key" >&2; exit 1; }
+fi
+
 (cd "$stage" && LC_ALL=C find . -type f ! -name SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort \
   | xargs sha256sum) >"$stage/SHA256SUMS"
+[ -z "$pgp_key" ] || pgp_sign "$stage/SHA256SUMS"
 
 find "$stage" -type d -exec chmod 0755 {} +
 find "$stage" -type f -exec chmod 0644 {} +

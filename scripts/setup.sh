@@ -9,7 +9,7 @@ PKGS=(
   openjdk-17-jdk-headless junit5
   googletest libgtest-dev libbenchmark-dev
   cmake ninja-build make g++ clang llvm libclang-rt-14-dev
-  gcovr valgrind zip unzip file
+  gcovr valgrind zip unzip file osslsigncode gnupg openssl
   maven libmaven-compiler-plugin-java libmaven-jar-plugin-java libmaven-resources-plugin-java
   libsurefire-java libmaven-install-plugin-java
   lld-16 debootstrap qemu-user-static binfmt-support

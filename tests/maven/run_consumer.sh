@@ -2,14 +2,17 @@
 # Builds the consumer project with Debian's Maven against the release
 # bundle's Maven repository, with no network: a private local repository,
 # and Maven's own plugins from Debian's packaged repository.
-# usage: run_consumer.sh SOURCE_DIR BUILD_DIR WORK_DIR DIST_DIR
+# BUNDLE names a bundle folder already made (the signed one); without it
+# the bundle is made here.
+# usage: run_consumer.sh SOURCE_DIR BUILD_DIR WORK_DIR DIST_DIR [BUNDLE]
 set -euo pipefail
 src=$1 build=$2 work=$3 dist=$4
 version=$(head -n 1 "$src/VERSION")
+bundle=${5:-$work/bundle/kestrun-$version}
 
 rm -rf "$work"
 mkdir -p "$work"
-"$src/scripts/bundle.sh" --no-build --build-dir "$build" --out "$work/bundle" >/dev/null
+[ -n "${5:-}" ] || "$src/scripts/bundle.sh" --no-build --build-dir "$build" --out "$work/bundle" >/dev/null
 cp -r "$src/tests/maven/consumer" "$work/project"
 cat >"$work/settings.xml" <<SETTINGS
 <settings>
@@ -28,7 +31,7 @@ SETTINGS
 cd "$work/project"
 # Offline: nothing may come from a network; file:// repositories still serve.
 if ! mvn --offline -Daether.offline.protocols=file -B -ntp -s "$work/settings.xml" \
-  -Dkestrun.repository="file://$work/bundle/kestrun-$version/maven" \
+  -Dkestrun.repository="file://$bundle/maven" \
   -Dkestrun.version="$version" -Dkestrun.dist="$dist" install >"$work/mvn.log" 2>&1; then
   cat "$work/mvn.log"
   exit 1

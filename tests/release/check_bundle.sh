@@ -5,9 +5,11 @@
 # DLLs inside the jar, the version in the DLLs, the jar and the changelog,
 # that the two zips are the same bytes, and that Vandrel in the bundled jar
 # declares exactly the natives that each DLL exports.
-# usage: check_bundle.sh SOURCE_DIR BUILD_DIR WORK_DIR JAVAP OBJDUMP
+# "signed" signs both runs with throwaway credentials made here (PKCS#12
+# and password files, then PEM pair and environment) and checks the signatures.
+# usage: check_bundle.sh SOURCE_DIR BUILD_DIR WORK_DIR JAVAP OBJDUMP [signed]
 set -euo pipefail
-src=$1 build=$2 work=$3 javap=$4 objdump=$5
+src=$1 build=$2 work=$3 javap=$4 objdump=$5 signed=${6:-}
 
 version=$(head -n 1 "$src/VERSION")
 name=kestrun-$version
@@ -19,12 +21,39 @@ problem() {
 
 rm -rf "$work"
 mkdir -p "$work/a" "$work/b"
-(umask 022 && TZ=UTC "$src/scripts/bundle.sh" --no-build --build-dir "$build" --out "$work/a")
+signing_a=() signing_b=()
+if [ -n "$signed" ]; then
+  # Outside the build tree, and gone when the test ends.
+  keys=$(mktemp -d "${TMPDIR:-/tmp}/kestrun-keys.XXXXXX")
+  trap 'gpgconf --homedir "$keys/gnupg" --kill all 2>/dev/null; gpgconf --homedir "$keys/verify" --kill all 2>/dev/null; rm -rf "$keys"' EXIT
+  sign_password=$(openssl rand -hex 16) pgp_password=$(openssl rand -hex 16)
+  (cd "$keys" && set -e
+    echo "$sign_password" >sign.pass && echo "$pgp_password" >pgp.pass && mkdir -m 700 gnupg
+    openssl req -x509 -newkey rsa:2048 -noenc -keyout ca.key -out ca.crt -days 2 -subj /CN=Test-CA \
+      -addext basicConstraints=critical,CA:true -addext keyUsage=critical,keyCertSign
+    openssl req -newkey rsa:2048 -noenc -keyout plain.key -out signer.csr -subj /CN=Test-Signer
+    openssl x509 -req -in signer.csr -CA ca.crt -CAkey ca.key -set_serial 2 -days 2 -out signer.crt \
+      -extfile <(printf 'keyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n')
+    cat signer.crt ca.crt >chain.pem && openssl pkey -in plain.key -outform DER -out plain.der
+    openssl pkey -in plain.key -aes256 -passout file:sign.pass -out signer.key
+    openssl pkcs12 -export -inkey plain.key -in chain.pem -passout file:sign.pass -out signer.p12
+    gpg --homedir gnupg --batch --pinentry-mode loopback --passphrase-file pgp.pass \
+      --quick-gen-key "Kestrun Test <test@kestrun.invalid>" ed25519 sign never
+  ) >"$work/keys.log" 2>&1 || { cat "$work/keys.log" >&2; exit 1; }
+  fingerprint=$(gpg --homedir "$keys/gnupg" --with-colons -K 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+  pgp=(--pgp-home "$keys/gnupg" --pgp-key "$fingerprint")
+  signing_a=(--sign-cert "$keys/signer.p12" --sign-pass-file "$keys/sign.pass" "${pgp[@]}" --pgp-pass-file "$keys/pgp.pass")
+  signing_b=(--sign-cert "$keys/chain.pem" --sign-key "$keys/signer.key" "${pgp[@]}")
+fi
+(umask 022 && TZ=UTC "$src/scripts/bundle.sh" --no-build --build-dir "$build" --out "$work/a" \
+  "${signing_a[@]}")
 # The second run differs in everything the bundle must not depend on: wall
-# clock (zip times have two-second steps), umask, time zone, output path.
+# clock (zip times have two-second steps), umask, time zone, output path;
+# signed, also in the form of the credentials.
 sleep 2
-(umask 077 && TZ=Pacific/Chatham "$src/scripts/bundle.sh" --no-build --build-dir "$build" \
-  --out "$work/b")
+(umask 077 && TZ=Pacific/Chatham KESTRUN_SIGN_PASSWORD=${sign_password-} \
+  KESTRUN_PGP_PASSPHRASE=${pgp_password-} "$src/scripts/bundle.sh" --no-build --build-dir "$build" \
+  --out "$work/b" "${signing_b[@]}")
 cmp "$work/a/$name.zip" "$work/b/$name.zip" || problem "two runs gave different zips"
 
 dir=$work/a/$name
@@ -33,9 +62,14 @@ repo=maven/net/orvek/vesk_orla/kestrun
 artifact=$repo/$version/kestrun-$version
 maven_files=$(for f in "$artifact-javadoc.jar" "$artifact-sources.jar" "$artifact.jar" \
   "$artifact.pom" "$repo/maven-metadata.xml"; do printf '%s\n' "$f" "$f.md5" "$f.sha1"; done)
+signatures=""
+if [ -n "$signed" ]; then
+  signatures=$(printf '%s.asc\n' "$artifact-javadoc.jar" "$artifact-sources.jar" "$artifact.jar" \
+    "$artifact.pom" SHA256SUMS; echo kestrun-pgp-key.asc)
+fi
 expected=$(printf '%s\n' CHANGELOG.md Kestrun-win32aarch64.dll Kestrun-win32x86.dll Kestrun-win32x86_64.dll README.md \
   SHA256SUMS kestrun-inspect-x64.exe kestrun-inspect-x86.exe kestrun-sources.jar kestrun.jar \
-  "$maven_files" | LC_ALL=C sort)
+  "$maven_files" $signatures | LC_ALL=C sort)
 
 # Contents of the folder and of the zip: these files, nothing else, in
 # order, regular files with mode 644.
@@ -54,23 +88,40 @@ diff -r "$dir" "$work/unzipped/$name" >/dev/null || problem "zip content differs
 
 # Checksums: every other file, sorted, and all of them right.
 listed=$(cut -c67- "$dir/SHA256SUMS")
-[ "$listed" = "$(printf '%s\n' "$expected" | grep -vx SHA256SUMS)" ] \
+[ "$listed" = "$(printf '%s\n' "$expected" | grep -vx 'SHA256SUMS\(\.asc\)\{0,1\}')" ] \
   || problem "SHA256SUMS lists:
 $listed"
 (cd "$dir" && sha256sum --quiet -c SHA256SUMS) || problem "SHA256SUMS does not verify"
 
 # Each file is the build's own, and each Windows binary of its named arch.
+# Signed, a binary is the build's own once its signature is taken off, and
+# the signature verifies against the test CA; kestrun.jar holds the signed
+# DLLs, checked below against its index.
 same() { cmp -s "$1" "$dir/$2" || problem "$2 is not $1"; }
-same "$build/cross-win64/build/Kestrun-win32x86_64.dll" Kestrun-win32x86_64.dll
-same "$build/cross-win32/build/Kestrun-win32x86.dll" Kestrun-win32x86.dll
-same "$build/cross-winarm64/build/Kestrun-win32aarch64.dll" Kestrun-win32aarch64.dll
-same "$build/cross-win64/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x64.exe
-same "$build/cross-win32/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x86.exe
-same "$build/java/kestrun.jar" kestrun.jar
+same_binary() {
+  [ -n "$signed" ] || { same "$@"; return; }
+  osslsigncode verify -CAfile "$keys/ca.crt" -in "$dir/$2" >"$work/verify.log" 2>&1 \
+    && grep -q '^Message digest algorithm *: SHA256$' "$work/verify.log" \
+    || problem "$2: no SHA-256 Authenticode signature that verifies: $(grep -i -m1 'fail\|error' "$work/verify.log")"
+  rm -f "$work/unsigned"
+  osslsigncode remove-signature -in "$dir/$2" -out "$work/unsigned" >/dev/null 2>&1 || true
+  # Bar the PE checksum, which signing recomputes, and up to 7 bytes of zero
+  # padding at the end, every byte must be the build's.
+  local pe=$(($(od -An -tu4 -j 60 -N 4 "$1") + 88)) size=$(stat -c %s "$1")
+  dd if="$1" of="$work/unsigned" bs=1 skip=$pe seek=$pe count=4 conv=notrunc status=none
+  cmp -s "$1" <(head -c "$size" "$work/unsigned") && [ "$(stat -c %s "$work/unsigned")" -le $((size + 7)) ] \
+    && [ -z "$(tail -c +$((size + 1)) "$work/unsigned" | tr -d '\0')" ] || problem "$2 without its signature is not $1"
+}
+same_binary "$build/cross-win64/build/Kestrun-win32x86_64.dll" Kestrun-win32x86_64.dll
+same_binary "$build/cross-win32/build/Kestrun-win32x86.dll" Kestrun-win32x86.dll
+same_binary "$build/cross-winarm64/build/Kestrun-win32aarch64.dll" Kestrun-win32aarch64.dll
+same_binary "$build/cross-win64/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x64.exe
+same_binary "$build/cross-win32/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x86.exe
+[ -n "$signed" ] || same "$build/java/kestrun.jar" kestrun.jar
 same "$build/java/kestrun-sources.jar" kestrun-sources.jar
 same "$src/README.md" README.md
 same "$src/CHANGELOG.md" CHANGELOG.md
-same "$build/java/kestrun.jar" "$artifact.jar"
+same "$dir/kestrun.jar" "$artifact.jar"
 same "$build/java/kestrun-sources.jar" "$artifact-sources.jar"
 same "$build/java/kestrun-javadoc.jar" "$artifact-javadoc.jar"
 same "$build/java/kestrun.pom" "$artifact.pom"
@@ -88,24 +139,34 @@ for field in name description url; do
   grep -q "<$field>..*" "$dir/$artifact.pom" || problem "the pom has no <$field>"
 done
 
-# The jar: each library its index lists is the bundle's DLL byte for byte
-# (the same files the Wine suite runs), the manifest names the version, and
-# every class is Java 8 bytecode (major version 52).
+# The jar: each DLL in it is the bundle's byte for byte (the same files the
+# Wine suite runs) and its SHA-256 is in the jar's index (a properties file
+# or a class; signed, the unsigned DLLs' hashes are in neither), the
+# manifest names the version, and every class is Java 8 bytecode (major
+# version 52).
 mkdir "$work/jar"
 (cd "$work/jar" && unzip -q "$dir/kestrun.jar")
 jar_natives=$work/jar/net/orvek/vesk_orla/networkinfo/natives
-grep -q "^version=$version$" "$jar_natives/index.properties" \
-  || problem "jar index: no version $version"
-indexed=$(sed -n 's/^\(windows-[a-z0-9_]*\)=\([0-9a-f]*\) \(.*\)$/\1 \2 \3/p' \
-  "$jar_natives/index.properties")
-[ "$(printf '%s\n' "$indexed" | cut -d' ' -f3 | LC_ALL=C sort)" \
-  = "$(cd "$dir" && LC_ALL=C ls Kestrun-*.dll)" ] || problem "jar index lists: $indexed"
-while read -r folder sha file; do
-  [ "$(sha256sum <"$jar_natives/$folder/$file" | cut -c1-64)" = "$sha" ] \
-    || problem "jar $folder/$file does not match its index"
-  cmp -s "$jar_natives/$folder/$file" "$dir/$file" \
-    || problem "jar $folder/$file differs from $file"
-done <<<"$indexed"
+jar_dlls=$(cd "$jar_natives" && find . -name 'Kestrun-*.dll' | sed 's|^\./||' | LC_ALL=C sort)
+[ "$(printf '%s\n' "$jar_dlls" | sed 's|.*/||' | LC_ALL=C sort)" = "$(cd "$dir" && LC_ALL=C ls Kestrun-*.dll)" ] \
+  || problem "jar holds: $jar_dlls"
+names_hash() { grep -rqiF --exclude='*.dll' "$(sha256sum <"$1" | cut -c1-64)" "$work/jar"; }
+for entry in $jar_dlls; do
+  cmp -s "$jar_natives/$entry" "$dir/${entry##*/}" || problem "jar $entry differs from ${entry##*/}"
+  names_hash "$dir/${entry##*/}" || problem "the jar's index does not name the SHA-256 of ${entry##*/}"
+done
+if [ -n "$signed" ]; then
+  for built in "$build"/cross-win*/build/Kestrun-*.dll; do
+    ! names_hash "$built" || problem "the jar's index names the unsigned ${built##*/}"
+  done
+fi
+if [ -f "$jar_natives/index.properties" ]; then
+  grep -q "^version=$version$" "$jar_natives/index.properties" || problem "jar index: no version $version"
+  indexed=$(sed -n 's/^\(windows-[a-z0-9_]*\)=\([0-9a-f]*\) \(.*\)$/\1\/\3 \2/p' \
+    "$jar_natives/index.properties" | LC_ALL=C sort)
+  [ "$indexed" = "$(for entry in $jar_dlls; do echo "$entry $(sha256sum <"$jar_natives/$entry" | cut -c1-64)"; done)" ] \
+    || problem "jar index lists: $indexed"
+fi
 for entry in "Automatic-Module-Name: net.orvek.vesk_orla.networkinfo" \
   "Implementation-Title: Kestrun" "Implementation-Version: $version"; do
   tr -d '\r' <"$work/jar/META-INF/MANIFEST.MF" | grep -qx "$entry" || problem "manifest lacks $entry"
@@ -177,8 +238,37 @@ $(diff <(printf '%s\n' "$natives") <(printf '%s\n' "$exports") | sed -n 's/^[<>]
   fi
 done
 
+if [ -n "$signed" ]; then
+  # One byte changed in a signed DLL's code: its signature must fail.
+  for dll in Kestrun-win32x86_64.dll Kestrun-win32x86.dll Kestrun-win32aarch64.dll; do
+    cp "$dir/$dll" "$work/altered.dll"
+    at=$(($(stat -c %s "$dir/$dll") / 3)) byte=$(od -An -tu1 -j "$at" -N 1 "$dir/$dll")
+    printf "\\$(printf %o $(((byte + 1) % 256)))" | dd of="$work/altered.dll" bs=1 seek="$at" conv=notrunc status=none
+    ! osslsigncode verify -CAfile "$keys/ca.crt" -in "$work/altered.dll" >/dev/null 2>&1 \
+      || problem "$dll with byte $at changed still verifies"
+  done
+  # Each .asc by the exported public key alone, in a fresh keyring.
+  mkdir -m 700 "$keys/verify"
+  gpg --homedir "$keys/verify" --batch --import "$dir/kestrun-pgp-key.asc" 2>/dev/null || problem "no public key"
+  for asc in $(printf '%s\n' $signatures | grep -v kestrun-pgp-key); do
+    gpg --homedir "$keys/verify" --batch --status-fd 1 --verify "$dir/$asc" "$dir/${asc%.asc}" 2>/dev/null \
+      | grep -q "^\[GNUPG:\] VALIDSIG $fingerprint " || problem "$asc does not verify"
+  done
+  # No 32 bytes from the middle of a private key (its private exponent, or
+  # the encrypted key material) or a password, in any file or jar entry.
+  pieces=$( (for secret in "$keys/plain.der" "$keys/signer.p12" "$keys"/gnupg/private-keys-v1.d/*.key; do
+    od -An -tx1 -v -j $(($(stat -c %s "$secret") / 2)) -N 32 "$secret" | tr -d ' \n'; echo; done
+    printf '%s' "$sign_password" | od -An -tx1 | tr -d ' \n'; echo
+    printf '%s' "$pgp_password" | od -An -tx1 | tr -d ' \n'; echo) )
+  for jar in "$dir/kestrun.jar" "$dir/kestrun-sources.jar" "$dir/$artifact-javadoc.jar"; do
+    mkdir -p "$work/jars" && unzip -q "$jar" -d "$work/jars/${jar##*/}"
+  done
+  find "$dir" "$work/jars" -type f -exec sh -c 'od -An -tx1 -v "$1" | tr -d " \n"; echo' - {} \; >"$work/hex"
+  ! grep -qF "$pieces" "$work/hex" || problem "the bundle holds bytes of a test key or password"
+fi
+
 if [ "$problems" -ne 0 ]; then
   echo "release: $problems problems in $dir" >&2
   exit 1
 fi
-echo "release: $name.zip: $(printf '%s\n' "$expected" | wc -l) files, $(echo "$natives" | wc -l) natives in each DLL, repeatable"
+echo "release: $name.zip: $(printf '%s\n' "$expected" | wc -l) files, $(echo "$natives" | wc -l) natives in each DLL, repeatable${signed:+, signed}"
