@@ -4,12 +4,12 @@ import java.io.File;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.URL;
+import java.nio.charset.Charset;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Properties;
-import java.util.TreeSet;
 
 /**
  * Finds and loads the library for this JVM, in this order:
@@ -27,7 +27,7 @@ import java.util.TreeSet;
 final class NativeLoader {
     static final String LIBRARY_PATH_PROPERTY = "kestrun.library.path";
     static final String CACHE_DIR_PROPERTY = "kestrun.cache.dir";
-    /** The jar's list of libraries, relative to this package. */
+    /** The jar's list of libraries as a file, relative to this package, for tools. */
     static final String INDEX = "natives/index.properties";
 
     /** How a library is loaded; the JVM's own calls in production. */
@@ -54,6 +54,8 @@ final class NativeLoader {
     private final Map<String, String> environment;
     private final Linker linker;
     private volatile String loaded;
+    /** Written before {@link #loaded}, read after it. */
+    private String origin;
 
     NativeLoader(Class<?> resources, Properties properties, Map<String, String> environment,
             Linker linker) {
@@ -81,16 +83,29 @@ final class NativeLoader {
         }
     }
 
+    /**
+     * Where the library came from: the file loaded, or the search path that
+     * gave it; {@code null} before a successful {@link #load()}.
+     */
+    String origin() {
+        return loaded == null ? null : origin;
+    }
+
     private String search() {
         String osName = properties.getProperty("os.name", "");
         String osArch = properties.getProperty("os.arch", "");
         String platform = platformFolder(osName, osArch);
         StringBuilder tried = new StringBuilder();
 
-        Properties index = new Properties();
-        String indexProblem = readIndex(index);
-        String entry = index.getProperty(platform);
-        String embeddedFile = entry == null ? null : entry.substring(entry.indexOf(' ') + 1);
+        // The index is a generated class: no resource lookup, nothing to parse.
+        String[] index = NativeIndex.entries();
+        int at = index.length;
+        for (int i = 0; i < index.length; i += 3) {
+            if (index[i].equals(platform)) {
+                at = i;
+            }
+        }
+        String embeddedFile = at < index.length ? index[at + 2] : null;
 
         String explicit = properties.getProperty(LIBRARY_PATH_PROPERTY, "");
         if (!explicit.isEmpty()) {
@@ -108,16 +123,14 @@ final class NativeLoader {
         line(tried, LIBRARY_PATH_PROPERTY, "not set");
 
         String resource = "natives/" + platform + "/" + (embeddedFile == null ? "" : embeddedFile);
-        if (indexProblem != null) {
-            line(tried, "resource " + resource, indexProblem);
-        } else if (entry == null) {
+        if (embeddedFile == null) {
             line(tried, "resource " + resource, "this jar carries no library for " + platform
                     + " (it carries " + carried(index) + ")");
         } else {
             Path folder = null;
             try {
-                String sha256 = entry.substring(0, entry.indexOf(' '));
-                folder = cacheFolder(osName, index.getProperty("version", ""), sha256);
+                String sha256 = index[at + 1];
+                folder = cacheFolder(osName, NativeIndex.version(), sha256);
                 return loadEmbedded(resource, folder, embeddedFile, sha256);
             } catch (IOException | LinkageError | RuntimeException e) {
                 line(tried, "resource " + resource + " through the cache folder "
@@ -132,6 +145,7 @@ final class NativeLoader {
         } else {
             try {
                 linker.loadLibrary(name);
+                origin = where;
                 return name;
             } catch (LinkageError | RuntimeException e) {
                 line(tried, where, e);
@@ -152,6 +166,7 @@ final class NativeLoader {
             throw new IOException("no file " + file.getAbsolutePath());
         }
         linker.load(file.getAbsolutePath());
+        origin = file.getAbsolutePath();
         return baseName(file.getName());
     }
 
@@ -174,20 +189,28 @@ final class NativeLoader {
                 return url.openStream();
             }
         });
-        linker.load(file.toAbsolutePath().toString());
+        origin = file.toAbsolutePath().toString();
+        linker.load(origin);
         return baseName(fileName);
     }
 
-    /** The folder that holds one version's copy of one library. */
+    /**
+     * The folder that holds one version's copy of one library. The JVM hands
+     * the path to the platform in {@code sun.jnu.encoding} (the ANSI code page
+     * on Windows), so a folder whose path that encoding cannot hold (a user
+     * name outside it) is swapped for the fallback folder: a per-user folder
+     * under ProgramData, writable by its owner alone and checked to be so.
+     */
     Path cacheFolder(String osName, String version, String sha256) throws IOException {
         if (version.isEmpty() || !only(version, SAFE + ".+_-") || version.startsWith(".")) {
             throw new IOException("the jar's index names no valid version");
         }
         String override = properties.getProperty(CACHE_DIR_PROPERTY, "");
+        boolean windows = osName.startsWith("Windows");
         Path base;
         if (!override.isEmpty()) {
             base = Paths.get(override);
-        } else if (osName.startsWith("Windows")) {
+        } else if (windows) {
             String local = environment.get("LOCALAPPDATA");
             base = local != null && !local.isEmpty() ? Paths.get(local, "Kestrun")
                     : Paths.get(properties.getProperty("user.home", ""), "AppData", "Local",
@@ -196,7 +219,49 @@ final class NativeLoader {
             base = Paths.get(properties.getProperty("java.io.tmpdir", ""),
                     "kestrun-" + keep(properties.getProperty("user.name", ""), SAFE + "_-", '_'));
         }
-        return base.resolve(version).resolve(sha256.substring(0, 16)).toAbsolutePath();
+        Path folder = base.resolve(version).resolve(sha256.substring(0, 16)).toAbsolutePath();
+        String encoding = properties.getProperty("sun.jnu.encoding", "");
+        if (encodable(folder.toString(), encoding)) {
+            return folder;
+        }
+        String why = "the cache folder " + folder + " cannot be written in sun.jnu.encoding "
+                + encoding + ", so the JVM could not load from it";
+        if (!windows) {
+            throw new IOException(why + "; set " + CACHE_DIR_PROPERTY);
+        }
+        String user = properties.getProperty("user.name", "");
+        String programData = environment.get("ProgramData");
+        Path owned = Paths.get(programData != null && !programData.isEmpty() ? programData
+                : environment.getOrDefault("SystemDrive", "C:") + "\\ProgramData", "Kestrun",
+                "users", keep(user, SAFE + "_-", '_') + "-" + new Sha256().hexOf(user).substring(0, 8))
+                .toAbsolutePath();
+        Path fallback = owned.resolve(version).resolve(sha256.substring(0, 16));
+        if (!encodable(fallback.toString(), encoding)) {
+            throw new IOException(why + "; neither can the fallback " + fallback);
+        }
+        try {
+            PrivateFolder.prepare(owned, user);
+        } catch (IOException | RuntimeException e) {
+            throw new IOException(why + "; the fallback " + fallback + " failed: "
+                    + NativeCache.describe(e), e);
+        }
+        return fallback;
+    }
+
+    /** Whether every character of {@code path} has a byte form in {@code encoding}. */
+    static boolean encodable(String path, String encoding) {
+        int i = 0;
+        while (i < path.length() && path.charAt(i) < 0x80) {
+            i++; // every encoding a JVM runs with is ASCII at heart: the usual path ends here
+        }
+        if (i == path.length() || encoding.isEmpty()) {
+            return true;
+        }
+        try {
+            return Charset.forName(encoding).newEncoder().canEncode(path);
+        } catch (RuntimeException e) {
+            return true; // an encoding the JVM does not know: no grounds to refuse the path
+        }
     }
 
     /** {@code windows-x86_64}, {@code windows-x86}, {@code windows-aarch64}; others by name. */
@@ -236,23 +301,12 @@ final class NativeLoader {
         return kept.toString();
     }
 
-    private String readIndex(Properties index) {
-        URL url = resources.getResource(INDEX);
-        if (url == null) {
-            return "this jar has no " + INDEX;
+    private static String carried(String[] index) {
+        StringBuilder platforms = new StringBuilder();
+        for (int i = 0; i < index.length; i += 3) {
+            platforms.append(platforms.length() == 0 ? "" : ", ").append(index[i]);
         }
-        try (InputStream in = url.openStream()) {
-            index.load(in);
-            return null;
-        } catch (IOException | RuntimeException e) {
-            return "cannot read " + INDEX + ": " + NativeCache.describe(e);
-        }
-    }
-
-    private static String carried(Properties index) {
-        TreeSet<String> platforms = new TreeSet<>(index.stringPropertyNames());
-        platforms.remove("version");
-        return platforms.isEmpty() ? "none" : String.join(", ", platforms);
+        return platforms.length() == 0 ? "none" : platforms.toString();
     }
 
     private static String baseName(String fileName) {
@@ -277,7 +331,19 @@ final class NativeLoader {
             message.append("Kestrun runs on Windows only; this JVM reports os.name ")
                     .append(osName).append(" and os.arch ").append(osArch).append(".\n");
         }
-        message.append("Kestrun could not be loaded. Tried, in order:\n").append(tried);
+        String module = moduleName();
+        message.append("Kestrun").append(module == null ? "" : " (module " + module + ")")
+                .append(" could not be loaded. Tried, in order:\n").append(tried);
         return new UnsatisfiedLinkError(message.toString().trim());
+    }
+
+    /** The name of the module this class is in; null on Java 8 or on the class path. */
+    private static String moduleName() {
+        try {
+            Object module = Class.class.getMethod("getModule").invoke(NativeLoader.class);
+            return (String) module.getClass().getMethod("getName").invoke(module);
+        } catch (ReflectiveOperationException | RuntimeException e) {
+            return null;
+        }
     }
 }

@@ -48,6 +48,13 @@ final class Sha256 {
         }
     }
 
+    /** The digest of {@code text} in UTF-8 as 64 lower-case hex digits; the object is used up. */
+    String hexOf(String text) {
+        byte[] bytes = text.getBytes(java.nio.charset.StandardCharsets.UTF_8);
+        update(bytes, 0, bytes.length);
+        return hex();
+    }
+
     /** The digest as 64 lower-case hex digits; the object is used up. */
     String hex() {
         long bits = length * 8;
