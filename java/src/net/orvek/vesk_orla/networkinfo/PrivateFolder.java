@@ -36,8 +36,9 @@ final class PrivateFolder {
     }
 
     /**
-     * Makes {@code folder} when it is missing, owned by {@code userName} and
-     * writable by that user alone, and checks that it is so.
+     * Makes {@code folder} when it is missing, owned by {@code userName} (or
+     * by whoever this process's new files belong to) and writable by that
+     * owner alone, and checks that it is so.
      *
      * @throws IOException saying who else can change it, or what failed
      */
@@ -69,13 +70,15 @@ final class PrivateFolder {
             throw new IOException(folder + " is not a folder");
         }
         UserPrincipal owner = Files.getOwner(folder, LinkOption.NOFOLLOW_LINKS);
-        if (!owner.equals(user)) {
+        // An elevated administrator's files belong to the Administrators group.
+        if (!owner.equals(user) && !owner.equals(ownerOfNewFiles(folder.getParent()))) {
             throw new IOException(folder + " belongs to " + owner.getName() + ", not to "
                     + userName);
         }
         if (acl != null) {
             for (AclEntry entry : acl.getAcl()) {
                 if (entry.type() == AclEntryType.ALLOW && !entry.principal().equals(user)
+                        && !entry.principal().equals(owner)
                         && !Collections.disjoint(entry.permissions(), CHANGES)) {
                     throw new IOException(entry.principal().getName() + " may change " + folder);
                 }
@@ -92,6 +95,16 @@ final class PrivateFolder {
                 || permissions.contains(PosixFilePermission.OTHERS_WRITE)) {
             throw new IOException("others may change " + folder + " ("
                     + PosixFilePermissions.toString(permissions) + ")");
+        }
+    }
+
+    /** Who owns what this process creates: made and deleted in {@code folder}. */
+    private static UserPrincipal ownerOfNewFiles(Path folder) throws IOException {
+        Path probe = Files.createTempFile(folder, "owner", ".probe");
+        try {
+            return Files.getOwner(probe);
+        } finally {
+            Files.deleteIfExists(probe);
         }
     }
 }
