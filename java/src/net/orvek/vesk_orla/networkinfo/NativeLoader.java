@@ -2,11 +2,7 @@ package net.orvek.vesk_orla.networkinfo;
 
 import java.io.File;
 import java.io.IOException;
-import java.io.InputStream;
-import java.net.URL;
 import java.nio.charset.Charset;
-import java.nio.file.Path;
-import java.nio.file.Paths;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Properties;
@@ -49,13 +45,13 @@ final class NativeLoader {
         }
     };
 
-    private final Class<?> resources;
-    private final Properties properties;
-    private final Map<String, String> environment;
-    private final Linker linker;
+    final Class<?> resources;
+    final Properties properties;
+    final Map<String, String> environment;
+    final Linker linker;
     private volatile String loaded;
     /** Written before {@link #loaded}, read after it. */
-    private String origin;
+    String origin;
 
     NativeLoader(Class<?> resources, Properties properties, Map<String, String> environment,
             Linker linker) {
@@ -95,103 +91,40 @@ final class NativeLoader {
         String osName = properties.getProperty("os.name", "");
         String osArch = properties.getProperty("os.arch", "");
         String platform = platformFolder(osName, osArch);
-        StringBuilder tried = new StringBuilder();
+        if (properties.getProperty(LIBRARY_PATH_PROPERTY, "").isEmpty()) {
+            String name = warmStart(osName, platform);
+            if (name != null) {
+                return name;
+            }
+        }
+        return new NativeSearch(this).run(osName, osArch, platform);
+    }
 
+    /**
+     * The usual start: the jar's library is in the cache folder already and
+     * its SHA-256 matches. This path stays small and uses java.io alone, as
+     * each class a fresh JVM loads, and NIO's set-up, cost time. Anything
+     * else returns null, and the full search runs and tells what failed.
+     */
+    private String warmStart(String osName, String platform) {
         // The index is a generated class: no resource lookup, nothing to parse.
         String[] index = NativeIndex.entries();
-        int at = index.length;
         for (int i = 0; i < index.length; i += 3) {
             if (index[i].equals(platform)) {
-                at = i;
-            }
-        }
-        String embeddedFile = at < index.length ? index[at + 2] : null;
-
-        String explicit = properties.getProperty(LIBRARY_PATH_PROPERTY, "");
-        if (!explicit.isEmpty()) {
-            String known = Vandrel.libraryFor(osArch);
-            String fallbackName = embeddedFile != null ? embeddedFile
-                    : known != null ? System.mapLibraryName(known) : null;
-            try {
-                return loadExplicit(explicit, fallbackName);
-            } catch (IOException | LinkageError | RuntimeException e) {
-                line(tried, LIBRARY_PATH_PROPERTY + "=" + explicit, e);
-                throw failure(osName, osArch, tried.append("  (nothing else is tried while "
-                        + LIBRARY_PATH_PROPERTY + " is set)\n"));
-            }
-        }
-        line(tried, LIBRARY_PATH_PROPERTY, "not set");
-
-        String resource = "natives/" + platform + "/" + (embeddedFile == null ? "" : embeddedFile);
-        if (embeddedFile == null) {
-            line(tried, "resource " + resource, "this jar carries no library for " + platform
-                    + " (it carries " + carried(index) + ")");
-        } else {
-            Path folder = null;
-            try {
-                String sha256 = index[at + 1];
-                folder = cacheFolder(osName, NativeIndex.version(), sha256);
-                return loadEmbedded(resource, folder, embeddedFile, sha256);
-            } catch (IOException | LinkageError | RuntimeException e) {
-                line(tried, "resource " + resource + " through the cache folder "
-                        + (folder == null ? "(none)" : folder.toString()), e);
-            }
-        }
-
-        String name = Vandrel.libraryFor(osArch);
-        String where = "java.library.path=" + properties.getProperty("java.library.path", "");
-        if (name == null) {
-            line(tried, where, "Kestrun has no library for os.arch " + osArch);
-        } else {
-            try {
-                linker.loadLibrary(name);
-                origin = where;
-                return name;
-            } catch (LinkageError | RuntimeException e) {
-                line(tried, where, e);
-            }
-        }
-        throw failure(osName, osArch, tried);
-    }
-
-    private String loadExplicit(String value, String fileName) throws IOException {
-        File file = new File(value);
-        if (file.isDirectory()) {
-            if (fileName == null) {
-                throw new IOException("a folder, and Kestrun has no library name for this os.arch");
-            }
-            file = new File(file, fileName);
-        }
-        if (!file.isFile()) {
-            throw new IOException("no file " + file.getAbsolutePath());
-        }
-        linker.load(file.getAbsolutePath());
-        origin = file.getAbsolutePath();
-        return baseName(file.getName());
-    }
-
-    private String loadEmbedded(final String resource, Path folder, String fileName,
-            String sha256) throws IOException {
-        if (sha256.length() != 64 || !only(sha256, "0123456789abcdef")
-                || !only(fileName, SAFE + "._-") || fileName.startsWith(".")) {
-            throw new IOException("the jar's index entry is malformed");
-        }
-        // The file comes back with its SHA-256 checked just now, after any
-        // writing: the cache folder is a user's folder, anything may write there.
-        Path file = NativeCache.provide(folder, fileName, sha256, new NativeCache.Source() {
-            @Override
-            public InputStream open() throws IOException {
-                // Looked up only when a copy has to be written.
-                URL url = resources.getResource(resource);
-                if (url == null) {
-                    throw new IOException("listed in the jar's index but missing from the jar");
+                try {
+                    File cached = new File(cacheFolder(osName, NativeIndex.version(),
+                            index[i + 1]), index[i + 2]);
+                    if (cached.isFile() && index[i + 1].equals(Sha256.ofFile(cached))) {
+                        origin = cached.getPath();
+                        linker.load(origin);
+                        return baseName(index[i + 2]);
+                    }
+                } catch (IOException | LinkageError | RuntimeException e) {
+                    return null; // the full search tries again and says why
                 }
-                return url.openStream();
             }
-        });
-        origin = file.toAbsolutePath().toString();
-        linker.load(origin);
-        return baseName(fileName);
+        }
+        return null;
     }
 
     /**
@@ -201,51 +134,37 @@ final class NativeLoader {
      * name outside it) is swapped for the fallback folder: a per-user folder
      * under ProgramData, writable by its owner alone and checked to be so.
      */
-    Path cacheFolder(String osName, String version, String sha256) throws IOException {
+    File cacheFolder(String osName, String version, String sha256) throws IOException {
         if (version.isEmpty() || !only(version, SAFE + ".+_-") || version.startsWith(".")) {
             throw new IOException("the jar's index names no valid version");
         }
         String override = properties.getProperty(CACHE_DIR_PROPERTY, "");
         boolean windows = osName.startsWith("Windows");
-        Path base;
+        // java.io rather than NIO: a warm start then never pays for setting up
+        // NIO's file system, which a fresh JVM has not done yet.
+        File base;
         if (!override.isEmpty()) {
-            base = Paths.get(override);
+            base = new File(override);
         } else if (windows) {
             String local = environment.get("LOCALAPPDATA");
-            base = local != null && !local.isEmpty() ? Paths.get(local, "Kestrun")
-                    : Paths.get(properties.getProperty("user.home", ""), "AppData", "Local",
-                            "Kestrun");
+            base = local != null && !local.isEmpty() ? new File(local, "Kestrun")
+                    : new File(properties.getProperty("user.home", ""),
+                            "AppData" + File.separator + "Local" + File.separator + "Kestrun");
         } else {
-            base = Paths.get(properties.getProperty("java.io.tmpdir", ""),
+            base = new File(properties.getProperty("java.io.tmpdir", ""),
                     "kestrun-" + keep(properties.getProperty("user.name", ""), SAFE + "_-", '_'));
         }
-        Path folder = base.resolve(version).resolve(sha256.substring(0, 16)).toAbsolutePath();
+        File folder = new File(new File(base, version), sha256.substring(0, 16)).getAbsoluteFile();
         String encoding = properties.getProperty("sun.jnu.encoding", "");
         if (encodable(folder.toString(), encoding)) {
             return folder;
         }
-        String why = "the cache folder " + folder + " cannot be written in sun.jnu.encoding "
-                + encoding + ", so the JVM could not load from it";
         if (!windows) {
-            throw new IOException(why + "; set " + CACHE_DIR_PROPERTY);
+            throw new IOException(PrivateFolder.unencodable(folder, encoding) + "; set "
+                    + CACHE_DIR_PROPERTY);
         }
-        String user = properties.getProperty("user.name", "");
-        String programData = environment.get("ProgramData");
-        Path owned = Paths.get(programData != null && !programData.isEmpty() ? programData
-                : environment.getOrDefault("SystemDrive", "C:") + "\\ProgramData", "Kestrun",
-                "users", keep(user, SAFE + "_-", '_') + "-" + new Sha256().hexOf(user).substring(0, 8))
-                .toAbsolutePath();
-        Path fallback = owned.resolve(version).resolve(sha256.substring(0, 16));
-        if (!encodable(fallback.toString(), encoding)) {
-            throw new IOException(why + "; neither can the fallback " + fallback);
-        }
-        try {
-            PrivateFolder.prepare(owned, user);
-        } catch (IOException | RuntimeException e) {
-            throw new IOException(why + "; the fallback " + fallback + " failed: "
-                    + NativeCache.describe(e), e);
-        }
-        return fallback;
+        return PrivateFolder.fallback(folder, encoding, properties.getProperty("user.name", ""),
+                environment, version + File.separator + sha256.substring(0, 16));
     }
 
     /** Whether every character of {@code path} has a byte form in {@code encoding}. */
@@ -281,14 +200,14 @@ final class NativeLoader {
     }
 
     /** Letters and digits; no regular expressions, whose set-up would slow the first load. */
-    private static final String SAFE = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static final String SAFE = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-    private static boolean only(String text, String allowed) {
+    static boolean only(String text, String allowed) {
         return keep(text, allowed, '\0').equals(text);
     }
 
     /** {@code text} with every character outside {@code allowed} replaced, or dropped for 0. */
-    private static String keep(String text, String allowed, char replacement) {
+    static String keep(String text, String allowed, char replacement) {
         StringBuilder kept = new StringBuilder(text.length());
         for (int i = 0; i < text.length(); i++) {
             char c = text.charAt(i);
@@ -301,49 +220,9 @@ final class NativeLoader {
         return kept.toString();
     }
 
-    private static String carried(String[] index) {
-        StringBuilder platforms = new StringBuilder();
-        for (int i = 0; i < index.length; i += 3) {
-            platforms.append(platforms.length() == 0 ? "" : ", ").append(index[i]);
-        }
-        return platforms.length() == 0 ? "none" : platforms.toString();
-    }
-
-    private static String baseName(String fileName) {
+    static String baseName(String fileName) {
         int dot = fileName.lastIndexOf('.');
         return dot > 0 ? fileName.substring(0, dot) : fileName;
     }
 
-    private static void line(StringBuilder tried, String where, Throwable why) {
-        String message = why.getMessage();
-        line(tried, where, why instanceof IOException && message != null ? message
-                : why.getClass().getSimpleName() + (message == null ? "" : ": " + message));
-    }
-
-    private static void line(StringBuilder tried, String where, String why) {
-        tried.append("  ").append(where).append(": ").append(why).append('\n');
-    }
-
-    private static UnsatisfiedLinkError failure(String osName, String osArch,
-            CharSequence tried) {
-        StringBuilder message = new StringBuilder();
-        if (!osName.startsWith("Windows")) {
-            message.append("Kestrun runs on Windows only; this JVM reports os.name ")
-                    .append(osName).append(" and os.arch ").append(osArch).append(".\n");
-        }
-        String module = moduleName();
-        message.append("Kestrun").append(module == null ? "" : " (module " + module + ")")
-                .append(" could not be loaded. Tried, in order:\n").append(tried);
-        return new UnsatisfiedLinkError(message.toString().trim());
-    }
-
-    /** The name of the module this class is in; null on Java 8 or on the class path. */
-    private static String moduleName() {
-        try {
-            Object module = Class.class.getMethod("getModule").invoke(NativeLoader.class);
-            return (String) module.getClass().getMethod("getName").invoke(module);
-        } catch (ReflectiveOperationException | RuntimeException e) {
-            return null;
-        }
-    }
 }

@@ -1,10 +1,12 @@
 package net.orvek.vesk_orla.networkinfo;
 
+import java.io.File;
 import java.io.IOException;
 import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
+import java.nio.file.Paths;
 import java.nio.file.attribute.AclEntry;
 import java.nio.file.attribute.AclEntryFlag;
 import java.nio.file.attribute.AclEntryPermission;
@@ -16,6 +18,7 @@ import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.util.Collections;
 import java.util.EnumSet;
+import java.util.Map;
 import java.util.Set;
 
 /**
@@ -33,6 +36,42 @@ final class PrivateFolder {
             AclEntryPermission.WRITE_ACL, AclEntryPermission.WRITE_OWNER);
 
     private PrivateFolder() {
+    }
+
+    static String unencodable(File folder, String encoding) {
+        return "the cache folder " + folder + " cannot be written in sun.jnu.encoding "
+                + encoding + ", so the JVM could not load from it";
+    }
+
+    /**
+     * The cache folder to use instead of {@code folder}, whose path the JVM's
+     * file-name encoding cannot hold: the folders Kestrun, users, the user key
+     * and {@code below} under ProgramData. The user key is the user name cut
+     * down to letters, digits, '_' and '-', then the first 8 hex digits of the
+     * name's SHA-256, so that names that cut down alike stay apart.
+     * The user's folder is made and checked by {@link #prepare}.
+     *
+     * @throws IOException saying that and why neither folder can be used
+     */
+    static File fallback(File folder, String encoding, String user,
+            Map<String, String> environment, String below) throws IOException {
+        String why = unencodable(folder, encoding);
+        String programData = environment.get("ProgramData");
+        Path owned = Paths.get(programData != null && !programData.isEmpty() ? programData
+                : environment.getOrDefault("SystemDrive", "C:") + "\\ProgramData", "Kestrun",
+                "users", NativeLoader.keep(user, NativeLoader.SAFE + "_-", '_') + "-"
+                        + new Sha256().hexOf(user).substring(0, 8)).toAbsolutePath();
+        File fallback = new File(owned.toFile(), below);
+        if (!NativeLoader.encodable(fallback.toString(), encoding)) {
+            throw new IOException(why + "; neither can the fallback " + fallback);
+        }
+        try {
+            prepare(owned, user);
+        } catch (IOException | RuntimeException e) {
+            throw new IOException(why + "; the fallback " + fallback + " failed: "
+                    + NativeCache.describe(e), e);
+        }
+        return fallback;
     }
 
     /**

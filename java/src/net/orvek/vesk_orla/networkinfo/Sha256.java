@@ -24,6 +24,7 @@ final class Sha256 {
         0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab,
         0x5be0cd19};
     private final int[] w = new int[64];
+    private final int[] s = new int[8];
     private final byte[] block = new byte[64];
     private int buffered;
     private long length;
@@ -46,6 +47,20 @@ final class Sha256 {
                 buffered = 0;
             }
         }
+    }
+
+    /** SHA-256 of a file as 64 lower-case hex digits. */
+    static String ofFile(java.io.File file) throws java.io.IOException {
+        Sha256 digest = new Sha256();
+        // FileInputStream is loaded with the JVM; the NIO streams' classes cost
+        // a few milliseconds more on the first start.
+        try (java.io.InputStream in = new java.io.FileInputStream(file)) {
+            byte[] buffer = new byte[65536];
+            for (int n; (n = in.read(buffer)) > 0;) {
+                digest.update(buffer, 0, n);
+            }
+        }
+        return digest.hex();
     }
 
     /** The digest of {@code text} in UTF-8 as 64 lower-case hex digits; the object is used up. */
@@ -73,47 +88,61 @@ final class Sha256 {
         return s.toString();
     }
 
+    // The work is split into small methods on purpose. A warm start hashes
+    // the library in a JVM that has just started, where this code runs
+    // interpreted; a small method is compiled after a few hundred calls,
+    // within the first blocks, while one big method would stay interpreted
+    // for most of the file. Rotations are written out for the same reason.
     private void compress(byte[] b, int off) {
+        int[] w = this.w;
         for (int t = 0; t < 16; t++, off += 4) {
-            w[t] = (b[off] << 24) | ((b[off + 1] & 255) << 16) | ((b[off + 2] & 255) << 8)
-                    | (b[off + 3] & 255);
+            w[t] = word(b, off);
         }
         for (int t = 16; t < 64; t++) {
-            int x = w[t - 15];
-            int y = w[t - 2];
-            w[t] = w[t - 16] + w[t - 7]
-                    + (Integer.rotateRight(x, 7) ^ Integer.rotateRight(x, 18) ^ (x >>> 3))
-                    + (Integer.rotateRight(y, 17) ^ Integer.rotateRight(y, 19) ^ (y >>> 10));
+            w[t] = schedule(w, t);
         }
-        int a = h[0];
-        int bb = h[1];
-        int c = h[2];
-        int d = h[3];
-        int e = h[4];
-        int f = h[5];
-        int g = h[6];
-        int hh = h[7];
+        int[] s = this.s;
+        System.arraycopy(h, 0, s, 0, 8);
         for (int t = 0; t < 64; t++) {
-            int t1 = hh + (Integer.rotateRight(e, 6) ^ Integer.rotateRight(e, 11)
-                    ^ Integer.rotateRight(e, 25)) + ((e & f) ^ (~e & g)) + K[t] + w[t];
-            int t2 = (Integer.rotateRight(a, 2) ^ Integer.rotateRight(a, 13)
-                    ^ Integer.rotateRight(a, 22)) + ((a & bb) ^ (a & c) ^ (bb & c));
-            hh = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = bb;
-            bb = a;
-            a = t1 + t2;
+            round(s, K[t] + w[t]);
         }
-        h[0] += a;
-        h[1] += bb;
-        h[2] += c;
-        h[3] += d;
-        h[4] += e;
-        h[5] += f;
-        h[6] += g;
-        h[7] += hh;
+        for (int i = 0; i < 8; i++) {
+            h[i] += s[i];
+        }
+    }
+
+    private static int word(byte[] b, int off) {
+        return (b[off] << 24) | ((b[off + 1] & 255) << 16) | ((b[off + 2] & 255) << 8)
+                | (b[off + 3] & 255);
+    }
+
+    private static int schedule(int[] w, int t) {
+        int x = w[t - 15];
+        int y = w[t - 2];
+        return w[t - 16] + w[t - 7]
+                + (((x >>> 7) | (x << 25)) ^ ((x >>> 18) | (x << 14)) ^ (x >>> 3))
+                + (((y >>> 17) | (y << 15)) ^ ((y >>> 19) | (y << 13)) ^ (y >>> 10));
+    }
+
+    /** One round on the working variables a to h in {@code s}; kw is K[t] + W[t]. */
+    private static void round(int[] s, int kw) {
+        int a = s[0];
+        int b = s[1];
+        int c = s[2];
+        int e = s[4];
+        int f = s[5];
+        int g = s[6];
+        int t1 = s[7] + (((e >>> 6) | (e << 26)) ^ ((e >>> 11) | (e << 21))
+                ^ ((e >>> 25) | (e << 7))) + ((e & f) ^ (~e & g)) + kw;
+        int t2 = (((a >>> 2) | (a << 30)) ^ ((a >>> 13) | (a << 19))
+                ^ ((a >>> 22) | (a << 10))) + ((a & b) ^ (a & c) ^ (b & c));
+        s[7] = g;
+        s[6] = f;
+        s[5] = e;
+        s[4] = s[3] + t1;
+        s[3] = c;
+        s[2] = b;
+        s[1] = a;
+        s[0] = t1 + t2;
     }
 }
