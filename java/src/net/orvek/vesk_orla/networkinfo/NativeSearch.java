@@ -98,7 +98,8 @@ final class NativeSearch {
     private String loadEmbedded(final String resource, File folder, String fileName,
             String sha256) throws IOException {
         if (sha256.length() != 64 || !NativeLoader.only(sha256, "0123456789abcdef")
-                || !NativeLoader.only(fileName, NativeLoader.SAFE + "._-") || fileName.startsWith(".")) {
+                || !NativeLoader.only(fileName, NativeLoader.SAFE + "._-")
+                || fileName.startsWith(".")) {
             throw new IOException("the jar's index entry is malformed");
         }
         // The file comes back with its SHA-256 checked just now, after any

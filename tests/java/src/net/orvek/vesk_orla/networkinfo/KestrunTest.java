@@ -121,7 +121,8 @@ class KestrunTest extends NativeTest {
                     + "\"vendor\":\"Kingston\",\"revision\":\"1.00\",\"removable\":true,"
                     + "\"size\":null}",
             "\"networkAdapters\":[{\"name\":\"{A0}\",\"description\":\"Adapter \\\"0\\\"\","
-                    + "\"macAddress\":\"00-1A-2B-3C-4D-F0\",\"type\":\"ETHERNET\",\"typeCode\":6}]}"}) {
+                    + "\"macAddress\":\"00-1A-2B-3C-4D-F0\",\"type\":\"ETHERNET\","
+                    + "\"typeCode\":6}]}"}) {
             assertTrue(json.contains(part), part + " missing from " + json);
         }
         scriptAdapters(111, 6);

@@ -205,7 +205,8 @@ class LoaderTest {
         assumeFalse(Target.WINDOWS, "POSIX permissions");
 
         Path own = users.resolve(users.relativize(dll).getName(0));
-        assertEquals("rwx------", PosixFilePermissions.toString(Files.getPosixFilePermissions(own)));
+        assertEquals("rwx------",
+                PosixFilePermissions.toString(Files.getPosixFilePermissions(own)));
         Files.setPosixFilePermissions(own, PosixFilePermissions.fromString("rwxrwxrwx"));
         String message = assertThrows(UnsatisfiedLinkError.class,
                 () -> loader("Windows 10", "amd64", recorder, environment, properties).load())

@@ -78,7 +78,8 @@ class PackagingTest {
         String[] index = NativeIndex.entries();
         assertFalse(index.length == 0);
         for (int i = 0; i < index.length; i += 3) {
-            String path = "net/orvek/vesk_orla/networkinfo/natives/" + index[i] + "/" + index[i + 2];
+            String path = "net/orvek/vesk_orla/networkinfo/natives/" + index[i] + "/"
+                    + index[i + 2];
             assertTrue(json.contains("{\"glob\": \"" + path + "\"}"), path);
         }
         assertTrue(json.contains("natives/index.properties\"}"));
