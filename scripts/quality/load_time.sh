@@ -47,7 +47,8 @@ for start in cold warm; do
   done
   # loaded NAME in WALL us (CPU CPU us), wrote BYTES bytes
   echo "$start: median wall $(awk '{ print $4 }' "$cache/$start" | median) us," \
-    "CPU $(awk '{ print $7 }' "$cache/$start" | median) us," \
+    "CPU $(awk '{ print $7 }' "$cache/$start" | median) us" \
+    "(fastest $(awk '{ print $7 }' "$cache/$start" | sort -n | head -n 1) us)," \
     "written $(awk '{ print $10 }' "$cache/$start" | median) bytes;" \
     "files in the cache: $(find "$cache/cache" -type f | wc -l)"
 done

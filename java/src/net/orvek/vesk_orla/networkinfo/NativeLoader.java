@@ -33,22 +33,16 @@ final class NativeLoader {
         void loadLibrary(String name);
     }
 
-    static final Linker SYSTEM = new Linker() {
-        @Override
-        public void load(String absolutePath) {
-            System.load(absolutePath);
-        }
-
-        @Override
-        public void loadLibrary(String name) {
-            System.loadLibrary(name);
-        }
-    };
+    /**
+     * The JVM's own calls. Not a Linker object: on a warm start each class
+     * loaded costs time, and production needs none of them.
+     */
+    static final Linker SYSTEM = null;
 
     final Class<?> resources;
     final Properties properties;
     final Map<String, String> environment;
-    final Linker linker;
+    private final Linker linker;
     private volatile String loaded;
     /** Written before {@link #loaded}, read after it. */
     String origin;
@@ -76,6 +70,22 @@ final class NativeLoader {
                 loaded = search();
             }
             return loaded;
+        }
+    }
+
+    void link(String absolutePath) {
+        if (linker == SYSTEM) {
+            System.load(absolutePath);
+        } else {
+            linker.load(absolutePath);
+        }
+    }
+
+    void linkLibrary(String name) {
+        if (linker == SYSTEM) {
+            System.loadLibrary(name);
+        } else {
+            linker.loadLibrary(name);
         }
     }
 
@@ -116,7 +126,7 @@ final class NativeLoader {
                             index[i + 1]), index[i + 2]);
                     if (cached.isFile() && index[i + 1].equals(Sha256.ofFile(cached))) {
                         origin = cached.getPath();
-                        linker.load(origin);
+                        link(origin);
                         return baseName(index[i + 2]);
                     }
                 } catch (IOException | LinkageError | RuntimeException e) {

@@ -69,7 +69,7 @@ final class NativeSearch {
             line(tried, where, "Kestrun has no library for os.arch " + osArch);
         } else {
             try {
-                loader.linker.loadLibrary(name);
+                loader.linkLibrary(name);
                 loader.origin = where;
                 return name;
             } catch (LinkageError | RuntimeException e) {
@@ -90,7 +90,7 @@ final class NativeSearch {
         if (!file.isFile()) {
             throw new IOException("no file " + file.getAbsolutePath());
         }
-        loader.linker.load(file.getAbsolutePath());
+        loader.link(file.getAbsolutePath());
         loader.origin = file.getAbsolutePath();
         return NativeLoader.baseName(file.getName());
     }
@@ -117,7 +117,7 @@ final class NativeSearch {
         };
         Path file = NativeCache.provide(folder.toPath(), fileName, sha256, source);
         loader.origin = file.toAbsolutePath().toString();
-        loader.linker.load(loader.origin);
+        loader.link(loader.origin);
         return NativeLoader.baseName(fileName);
     }
 
