@@ -45,8 +45,8 @@ final class PrivateFolder {
 
     /**
      * The cache folder to use instead of {@code folder}, whose path the JVM's
-     * file-name encoding cannot hold: the folders Kestrun, users, the user key
-     * and {@code below} under ProgramData. The user key is the user name cut
+     * file-name encoding cannot hold: {@code below} in the folder
+     * Kestrun-(user key) in ProgramData. The user key is the user name cut
      * down to letters, digits, '_' and '-', then the first 8 hex digits of the
      * name's SHA-256, so that names that cut down alike stay apart.
      * The user's folder is made and checked by {@link #prepare}.
@@ -57,9 +57,13 @@ final class PrivateFolder {
             Map<String, String> environment, String below) throws IOException {
         String why = unencodable(folder, encoding);
         String programData = environment.get("ProgramData");
+        // Right under ProgramData, whose own access list lets users add folders
+        // but not delete or rename other users' ones; a shared folder in
+        // between, made by some user, would let that user move ours away
+        // between the check and the load.
         Path owned = Paths.get(programData != null && !programData.isEmpty() ? programData
-                : environment.getOrDefault("SystemDrive", "C:") + "\\ProgramData", "Kestrun",
-                "users", NativeLoader.keep(user, NativeLoader.SAFE + "_-", '_') + "-"
+                : environment.getOrDefault("SystemDrive", "C:") + "\\ProgramData",
+                "Kestrun-" + NativeLoader.keep(user, NativeLoader.SAFE + "_-", '_') + "-"
                         + new Sha256().hexOf(user).substring(0, 8)).toAbsolutePath();
         File fallback = new File(owned.toFile(), below);
         if (!NativeLoader.encodable(fallback.toString(), encoding)) {

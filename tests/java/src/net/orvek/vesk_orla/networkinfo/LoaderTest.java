@@ -198,13 +198,15 @@ class LoaderTest {
             "user.name", System.getProperty("user.name")};
         Recorder recorder = new Recorder();
         loader("Windows 10", "amd64", recorder, environment, properties).load();
-        Path users = dir.resolve("ProgramData").resolve("Kestrun").resolve("users");
+        Path programData = dir.resolve("ProgramData");
         Path dll = Paths.get(recorder.loaded.get(0));
-        assertTrue(dll.startsWith(users), dll.toString());
+        assertTrue(dll.startsWith(programData), dll.toString());
         assertFalse(Files.exists(dir.resolve("\u0141ukasz")));
         assumeFalse(Target.WINDOWS, "POSIX permissions");
 
-        Path own = users.resolve(users.relativize(dll).getName(0));
+        Path own = programData.resolve(programData.relativize(dll).getName(0));
+        assertTrue(own.getFileName().toString().matches("Kestrun-" + System.getProperty(
+                "user.name").replaceAll("[^A-Za-z0-9_-]", "_") + "-[0-9a-f]{8}"), own.toString());
         assertEquals("rwx------",
                 PosixFilePermissions.toString(Files.getPosixFilePermissions(own)));
         Files.setPosixFilePermissions(own, PosixFilePermissions.fromString("rwxrwxrwx"));
