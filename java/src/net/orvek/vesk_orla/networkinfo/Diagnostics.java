@@ -154,7 +154,7 @@ public final class Diagnostics {
 
         @Override
         void volume(String drive, Optional<Volume> volume) {
-            out.append("volume ").append(drive).append(": ");
+            out.append("volume ").append(drive).append(' ');
             if (volume.isPresent()) {
                 Volume v = volume.get();
                 out.append("serial ").append(v.serialNumberText()).append(" (")
@@ -168,7 +168,7 @@ public final class Diagnostics {
 
         @Override
         void disk(String drive, Optional<Disk> disk) {
-            out.append("disk ").append(drive).append(": ")
+            out.append("disk ").append(drive).append(' ')
                     .append(disk.isPresent() ? disk.get().toString() : "(no answer)").append('\n');
         }
 

@@ -130,7 +130,7 @@ class KestrunTest extends NativeTest {
                 + "\"more than 16 network adapters: GetAdaptersInfo failed with code 111"
                 + " (ERROR_BUFFER_OVERFLOW)\",\"windowsErrorCode\":111}}"));
         String text = report(0, "--drive", "Q:");
-        assertTrue(text.contains("\ndisk Q:: (no answer)\n"), text);
+        assertTrue(text.contains("\ndisk Q: (no answer)\n"), text);
         assertTrue(text.contains("\nnetworkAdapters: FAILED: more than 16"), text);
         report(2, "--drive");
     }
