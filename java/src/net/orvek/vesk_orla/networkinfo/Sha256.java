@@ -88,47 +88,51 @@ final class Sha256 {
         return s.toString();
     }
 
-    // The work is split into small methods on purpose. A warm start hashes
-    // the library in a JVM that has just started, where this code runs
-    // interpreted; a small method is compiled after a few hundred calls,
-    // within the first blocks, while one big method would stay interpreted
-    // for most of the file. Rotations are written out for the same reason.
+    // The work is split into methods of a few rounds on purpose. A warm start
+    // hashes the library in a JVM that has just started, where this code
+    // runs interpreted until the JIT has compiled it; a method called many
+    // times per block is compiled within the first blocks, while one big
+    // method would stay interpreted for most of the file. Four rounds per
+    // call measured fastest (one, two and eight were slower). Rotations are
+    // written out, as each Integer.rotateRight is a call in the interpreter.
     private void compress(byte[] b, int off) {
         int[] w = this.w;
-        for (int t = 0; t < 16; t++, off += 4) {
-            w[t] = word(b, off);
-        }
-        for (int t = 16; t < 64; t++) {
-            w[t] = schedule(w, t);
+        words(b, off, w);
+        for (int t = 16; t < 64; t += 8) {
+            schedule(w, t);
         }
         int[] s = this.s;
         System.arraycopy(h, 0, s, 0, 8);
-        for (int t = 0; t < 64; t += 8) {
-            eightRounds(s, w, K, t);
+        for (int t = 0; t < 64; t += 4) {
+            fourRounds(s, w, K, t);
         }
         for (int i = 0; i < 8; i++) {
             h[i] += s[i];
         }
     }
 
-    private static int word(byte[] b, int off) {
-        return (b[off] << 24) | ((b[off + 1] & 255) << 16) | ((b[off + 2] & 255) << 8)
-                | (b[off + 3] & 255);
+    private static void words(byte[] b, int off, int[] w) {
+        for (int t = 0; t < 16; t++, off += 4) {
+            w[t] = (b[off] << 24) | ((b[off + 1] & 255) << 16) | ((b[off + 2] & 255) << 8)
+                    | (b[off + 3] & 255);
+        }
     }
 
-    private static int schedule(int[] w, int t) {
-        int x = w[t - 15];
-        int y = w[t - 2];
-        return w[t - 16] + w[t - 7]
-                + (((x >>> 7) | (x << 25)) ^ ((x >>> 18) | (x << 14)) ^ (x >>> 3))
-                + (((y >>> 17) | (y << 15)) ^ ((y >>> 19) | (y << 13)) ^ (y >>> 10));
+    private static void schedule(int[] w, int t) {
+        for (int end = t + 8; t < end; t++) {
+            int x = w[t - 15];
+            int y = w[t - 2];
+            w[t] = w[t - 16] + w[t - 7]
+                    + (((x >>> 7) | (x << 25)) ^ ((x >>> 18) | (x << 14)) ^ (x >>> 3))
+                    + (((y >>> 17) | (y << 15)) ^ ((y >>> 19) | (y << 13)) ^ (y >>> 10));
+        }
     }
 
     /**
-     * Rounds t to t + 7 on the working variables in {@code s}. Eight rounds
-     * bring the names back to where they started, so nothing is shuffled.
+     * Rounds t to t + 3 on the working variables a to h in {@code s}; the
+     * names shift by four, as they come back to the array.
      */
-    private static void eightRounds(int[] s, int[] w, int[] k, int t) {
+    private static void fourRounds(int[] s, int[] w, int[] k, int t) {
         int a = s[0];
         int b = s[1];
         int c = s[2];
@@ -138,7 +142,7 @@ final class Sha256 {
         int g = s[6];
         int h = s[7];
         h += (((e >>> 6) | (e << 26)) ^ ((e >>> 11) | (e << 21)) ^ ((e >>> 25) | (e << 7)))
-                + ((e & f) ^ (~e & g)) + k[t] + w[t];
+                + ((e & f) ^ (~e & g)) + k[t + 0] + w[t + 0];
         d += h;
         h += (((a >>> 2) | (a << 30)) ^ ((a >>> 13) | (a << 19)) ^ ((a >>> 22) | (a << 10)))
                 + ((a & b) ^ (a & c) ^ (b & c));
@@ -157,33 +161,13 @@ final class Sha256 {
         a += e;
         e += (((f >>> 2) | (f << 30)) ^ ((f >>> 13) | (f << 19)) ^ ((f >>> 22) | (f << 10)))
                 + ((f & g) ^ (f & h) ^ (g & h));
-        d += (((a >>> 6) | (a << 26)) ^ ((a >>> 11) | (a << 21)) ^ ((a >>> 25) | (a << 7)))
-                + ((a & b) ^ (~a & c)) + k[t + 4] + w[t + 4];
-        h += d;
-        d += (((e >>> 2) | (e << 30)) ^ ((e >>> 13) | (e << 19)) ^ ((e >>> 22) | (e << 10)))
-                + ((e & f) ^ (e & g) ^ (f & g));
-        c += (((h >>> 6) | (h << 26)) ^ ((h >>> 11) | (h << 21)) ^ ((h >>> 25) | (h << 7)))
-                + ((h & a) ^ (~h & b)) + k[t + 5] + w[t + 5];
-        g += c;
-        c += (((d >>> 2) | (d << 30)) ^ ((d >>> 13) | (d << 19)) ^ ((d >>> 22) | (d << 10)))
-                + ((d & e) ^ (d & f) ^ (e & f));
-        b += (((g >>> 6) | (g << 26)) ^ ((g >>> 11) | (g << 21)) ^ ((g >>> 25) | (g << 7)))
-                + ((g & h) ^ (~g & a)) + k[t + 6] + w[t + 6];
-        f += b;
-        b += (((c >>> 2) | (c << 30)) ^ ((c >>> 13) | (c << 19)) ^ ((c >>> 22) | (c << 10)))
-                + ((c & d) ^ (c & e) ^ (d & e));
-        a += (((f >>> 6) | (f << 26)) ^ ((f >>> 11) | (f << 21)) ^ ((f >>> 25) | (f << 7)))
-                + ((f & g) ^ (~f & h)) + k[t + 7] + w[t + 7];
-        e += a;
-        a += (((b >>> 2) | (b << 30)) ^ ((b >>> 13) | (b << 19)) ^ ((b >>> 22) | (b << 10)))
-                + ((b & c) ^ (b & d) ^ (c & d));
-        s[0] = a;
-        s[1] = b;
-        s[2] = c;
-        s[3] = d;
-        s[4] = e;
-        s[5] = f;
-        s[6] = g;
-        s[7] = h;
+        s[0] = e;
+        s[1] = f;
+        s[2] = g;
+        s[3] = h;
+        s[4] = a;
+        s[5] = b;
+        s[6] = c;
+        s[7] = d;
     }
 }
