@@ -1,30 +1,54 @@
 #!/usr/bin/env bash
-# Times Vandrel.load() in fresh JVMs from the test jar that carries the host
-# library: RUNS cold starts (empty cache folder), then RUNS warm ones (the
-# copy already there), and prints each run's line and the medians.
+# Times the first load() in fresh JVMs: RUNS cold starts (empty cache
+# folder), then RUNS warm ones (the copy already there), and prints each
+# run's line and the medians.
+#   KIND=host (default): Vandrel.load() from the test jar that carries the
+#     host library, end to end (testing/LoadMain).
+#   KIND=dll: kestrun.jar's own x64 DLL, as a Windows JVM loads it: copied,
+#     hashed and checked in the cache; only the platform's load itself gets
+#     the host library, as a DLL cannot load here (RealDllLoadMain).
+#   JAR=path: another kestrun.jar (or, for KIND=host, test jar) to time.
 # usage: scripts/quality/load_time.sh [RUNS] [BUILD_DIR]
 set -euo pipefail
 runs=${1:-11}
 build=${2:-$(cd "$(dirname "$0")/../.." && pwd)/out/host}
 java=${JAVA:-/usr/lib/jvm/java-17-openjdk-amd64/bin/java}
-classpath=$build/tests/java/kestrun-host.jar:$build/tests/java/classes
+kind=${KIND:-host}
 cache=$(mktemp -d)
 trap 'rm -rf "$cache"' EXIT
 
+case $kind in
+  host)
+    classpath=${JAR:-$build/tests/java/kestrun-host.jar}:$build/tests/java/classes
+    main=net.orvek.vesk_orla.networkinfo.testing.LoadMain
+    ;;
+  dll)
+    classpath=${JAR:-$build/java/kestrun.jar}:$build/tests/java/classes
+    main=net.orvek.vesk_orla.networkinfo.RealDllLoadMain
+    ;;
+  *)
+    echo "load_time: KIND is host or dll" >&2
+    exit 2
+    ;;
+esac
+echo "load_time: $runs cold and $runs warm starts of $main on $java" >&2
+
 once() {
-  "$java" -Dkestrun.cache.dir="$cache/cache" -cp "$classpath" \
-    net.orvek.vesk_orla.networkinfo.testing.LoadMain 2>/dev/null | head -n 1
+  "$java" -Dkestrun.cache.dir="$cache/cache" \
+    -Dkestrun.library="$(ls "$build"/tests/java/stripped/*)" -cp "$classpath" "$main" \
+    2>/dev/null | head -n 1
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-for kind in cold warm; do
-  : >"$cache/$kind"
+for start in cold warm; do
+  : >"$cache/$start"
   for _ in $(seq "$runs"); do
-    [ "$kind" = cold ] && rm -rf "$cache/cache"
-    once | tee -a "$cache/$kind"
+    [ "$start" = cold ] && rm -rf "$cache/cache"
+    once | tee -a "$cache/$start"
   done
   # loaded NAME in WALL us (CPU CPU us), wrote BYTES bytes
-  echo "$kind: median wall $(awk '{ print $4 }' "$cache/$kind" | median) us," \
-    "CPU $(awk '{ print $7 }' "$cache/$kind" | median) us," \
-    "written $(awk '{ print $10 }' "$cache/$kind" | median) bytes;" \
+  echo "$start: median wall $(awk '{ print $4 }' "$cache/$start" | median) us," \
+    "CPU $(awk '{ print $7 }' "$cache/$start" | median) us" \
+    "(fastest $(awk '{ print $7 }' "$cache/$start" | sort -n | head -n 1) us)," \
+    "written $(awk '{ print $10 }' "$cache/$start" | median) bytes;" \
     "files in the cache: $(find "$cache/cache" -type f | wc -l)"
 done

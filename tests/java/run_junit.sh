@@ -3,11 +3,12 @@
 # launcher reports a failed test, when no test ran, or when the JVM printed
 # a JNI warning (those do not fail a test on their own).
 # usage: run_junit.sh JAVA JUNIT_JAR LOG LIBRARY CLASSPATH TEST_CLASSES ALT_CLASSPATH
-#                     [HOST_CLASSPATH]
+#                     [HOST_CLASSPATH [SOURCE_DIR]]
 # HOST_CLASSPATH: a jar that carries the host library, with the test classes.
+# SOURCE_DIR: the source tree, for tests that read the bridge's sources.
 set -u
 java=$1 junit=$2 log=$3 library=$4 classpath=$5 test_classes=$6 alt_classpath=$7
-host_classpath=${8:-}
+host_classpath=${8:-} source_dir=${9:-}
 
 options="-Xcheck:jni"
 # Newer JVMs warn about System.load from the class path unless native access
@@ -23,6 +24,7 @@ fi
   -Dkestrun.testClasspath="$classpath" \
   -Dkestrun.altClasspath="$alt_classpath" \
   -Dkestrun.hostClasspath="$host_classpath" \
+  -Dkestrun.sourceDir="$source_dir" \
   -jar "$junit" --disable-banner --details=tree --disable-ansi-colors \
   --class-path "$classpath" --scan-class-path "$test_classes" >"$log" 2>&1
 status=$?

@@ -1,6 +1,5 @@
 package net.orvek.vesk_orla.networkinfo;
 
-import java.io.FileInputStream;
 import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
@@ -164,16 +163,7 @@ final class NativeCache {
 
     /** SHA-256 of a file as 64 lower-case hex digits. */
     static String sha256(Path file) throws IOException {
-        Sha256 digest = new Sha256();
-        // FileInputStream is loaded with the JVM; the NIO streams' classes cost
-        // a few milliseconds more on the first start.
-        try (InputStream in = new FileInputStream(file.toFile())) {
-            byte[] buffer = new byte[65536];
-            for (int n; (n = in.read(buffer)) > 0;) {
-                digest.update(buffer, 0, n);
-            }
-        }
-        return digest.hex();
+        return Sha256.ofFile(file.toFile());
     }
 
     /** The exception's own text, which for file errors is often just the path. */

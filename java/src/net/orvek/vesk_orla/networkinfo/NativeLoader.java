@@ -2,14 +2,10 @@ package net.orvek.vesk_orla.networkinfo;
 
 import java.io.File;
 import java.io.IOException;
-import java.io.InputStream;
-import java.net.URL;
-import java.nio.file.Path;
-import java.nio.file.Paths;
+import java.nio.charset.Charset;
 import java.util.Locale;
 import java.util.Map;
 import java.util.Properties;
-import java.util.TreeSet;
 
 /**
  * Finds and loads the library for this JVM, in this order:
@@ -27,7 +23,7 @@ import java.util.TreeSet;
 final class NativeLoader {
     static final String LIBRARY_PATH_PROPERTY = "kestrun.library.path";
     static final String CACHE_DIR_PROPERTY = "kestrun.cache.dir";
-    /** The jar's list of libraries, relative to this package. */
+    /** The jar's list of libraries as a file, relative to this package, for tools. */
     static final String INDEX = "natives/index.properties";
 
     /** How a library is loaded; the JVM's own calls in production. */
@@ -37,23 +33,19 @@ final class NativeLoader {
         void loadLibrary(String name);
     }
 
-    static final Linker SYSTEM = new Linker() {
-        @Override
-        public void load(String absolutePath) {
-            System.load(absolutePath);
-        }
+    /**
+     * The JVM's own calls. Not a Linker object: on a warm start each class
+     * loaded costs time, and production needs none of them.
+     */
+    static final Linker SYSTEM = null;
 
-        @Override
-        public void loadLibrary(String name) {
-            System.loadLibrary(name);
-        }
-    };
-
-    private final Class<?> resources;
-    private final Properties properties;
-    private final Map<String, String> environment;
+    final Class<?> resources;
+    final Properties properties;
+    final Map<String, String> environment;
     private final Linker linker;
     private volatile String loaded;
+    /** Written before {@link #loaded}, read after it. */
+    String origin;
 
     NativeLoader(Class<?> resources, Properties properties, Map<String, String> environment,
             Linker linker) {
@@ -81,122 +73,124 @@ final class NativeLoader {
         }
     }
 
+    void link(String absolutePath) {
+        if (linker == SYSTEM) {
+            System.load(absolutePath);
+        } else {
+            linker.load(absolutePath);
+        }
+    }
+
+    void linkLibrary(String name) {
+        if (linker == SYSTEM) {
+            System.loadLibrary(name);
+        } else {
+            linker.loadLibrary(name);
+        }
+    }
+
+    /**
+     * Where the library came from: the file loaded, or the search path that
+     * gave it; {@code null} before a successful {@link #load()}.
+     */
+    String origin() {
+        return loaded == null ? null : origin;
+    }
+
     private String search() {
         String osName = properties.getProperty("os.name", "");
         String osArch = properties.getProperty("os.arch", "");
         String platform = platformFolder(osName, osArch);
-        StringBuilder tried = new StringBuilder();
-
-        Properties index = new Properties();
-        String indexProblem = readIndex(index);
-        String entry = index.getProperty(platform);
-        String embeddedFile = entry == null ? null : entry.substring(entry.indexOf(' ') + 1);
-
-        String explicit = properties.getProperty(LIBRARY_PATH_PROPERTY, "");
-        if (!explicit.isEmpty()) {
-            String known = Vandrel.libraryFor(osArch);
-            String fallbackName = embeddedFile != null ? embeddedFile
-                    : known != null ? System.mapLibraryName(known) : null;
-            try {
-                return loadExplicit(explicit, fallbackName);
-            } catch (IOException | LinkageError | RuntimeException e) {
-                line(tried, LIBRARY_PATH_PROPERTY + "=" + explicit, e);
-                throw failure(osName, osArch, tried.append("  (nothing else is tried while "
-                        + LIBRARY_PATH_PROPERTY + " is set)\n"));
-            }
-        }
-        line(tried, LIBRARY_PATH_PROPERTY, "not set");
-
-        String resource = "natives/" + platform + "/" + (embeddedFile == null ? "" : embeddedFile);
-        if (indexProblem != null) {
-            line(tried, "resource " + resource, indexProblem);
-        } else if (entry == null) {
-            line(tried, "resource " + resource, "this jar carries no library for " + platform
-                    + " (it carries " + carried(index) + ")");
-        } else {
-            Path folder = null;
-            try {
-                String sha256 = entry.substring(0, entry.indexOf(' '));
-                folder = cacheFolder(osName, index.getProperty("version", ""), sha256);
-                return loadEmbedded(resource, folder, embeddedFile, sha256);
-            } catch (IOException | LinkageError | RuntimeException e) {
-                line(tried, "resource " + resource + " through the cache folder "
-                        + (folder == null ? "(none)" : folder.toString()), e);
-            }
-        }
-
-        String name = Vandrel.libraryFor(osArch);
-        String where = "java.library.path=" + properties.getProperty("java.library.path", "");
-        if (name == null) {
-            line(tried, where, "Kestrun has no library for os.arch " + osArch);
-        } else {
-            try {
-                linker.loadLibrary(name);
+        if (properties.getProperty(LIBRARY_PATH_PROPERTY, "").isEmpty()) {
+            String name = warmStart(osName, platform);
+            if (name != null) {
                 return name;
-            } catch (LinkageError | RuntimeException e) {
-                line(tried, where, e);
             }
         }
-        throw failure(osName, osArch, tried);
+        return new NativeSearch(this).run(osName, osArch, platform);
     }
 
-    private String loadExplicit(String value, String fileName) throws IOException {
-        File file = new File(value);
-        if (file.isDirectory()) {
-            if (fileName == null) {
-                throw new IOException("a folder, and Kestrun has no library name for this os.arch");
-            }
-            file = new File(file, fileName);
-        }
-        if (!file.isFile()) {
-            throw new IOException("no file " + file.getAbsolutePath());
-        }
-        linker.load(file.getAbsolutePath());
-        return baseName(file.getName());
-    }
-
-    private String loadEmbedded(final String resource, Path folder, String fileName,
-            String sha256) throws IOException {
-        if (sha256.length() != 64 || !only(sha256, "0123456789abcdef")
-                || !only(fileName, SAFE + "._-") || fileName.startsWith(".")) {
-            throw new IOException("the jar's index entry is malformed");
-        }
-        // The file comes back with its SHA-256 checked just now, after any
-        // writing: the cache folder is a user's folder, anything may write there.
-        Path file = NativeCache.provide(folder, fileName, sha256, new NativeCache.Source() {
-            @Override
-            public InputStream open() throws IOException {
-                // Looked up only when a copy has to be written.
-                URL url = resources.getResource(resource);
-                if (url == null) {
-                    throw new IOException("listed in the jar's index but missing from the jar");
+    /**
+     * The usual start: the jar's library is in the cache folder already and
+     * its SHA-256 matches. This path stays small and uses java.io alone, as
+     * each class a fresh JVM loads, and NIO's set-up, cost time. Anything
+     * else returns null, and the full search runs and tells what failed.
+     */
+    private String warmStart(String osName, String platform) {
+        // The index is a generated class: no resource lookup, nothing to parse.
+        String[] index = NativeIndex.entries();
+        for (int i = 0; i < index.length; i += 3) {
+            if (index[i].equals(platform)) {
+                try {
+                    File cached = new File(cacheFolder(osName, NativeIndex.version(),
+                            index[i + 1]), index[i + 2]);
+                    if (cached.isFile() && index[i + 1].equals(Sha256.ofFile(cached))) {
+                        origin = cached.getPath();
+                        link(origin);
+                        return baseName(index[i + 2]);
+                    }
+                } catch (IOException | LinkageError | RuntimeException e) {
+                    return null; // the full search tries again and says why
                 }
-                return url.openStream();
             }
-        });
-        linker.load(file.toAbsolutePath().toString());
-        return baseName(fileName);
+        }
+        return null;
     }
 
-    /** The folder that holds one version's copy of one library. */
-    Path cacheFolder(String osName, String version, String sha256) throws IOException {
+    /**
+     * The folder that holds one version's copy of one library. The JVM hands
+     * the path to the platform in {@code sun.jnu.encoding} (the ANSI code page
+     * on Windows), so a folder whose path that encoding cannot hold (a user
+     * name outside it) is swapped for the fallback folder: a per-user folder
+     * under ProgramData, writable by its owner alone and checked to be so.
+     */
+    File cacheFolder(String osName, String version, String sha256) throws IOException {
         if (version.isEmpty() || !only(version, SAFE + ".+_-") || version.startsWith(".")) {
             throw new IOException("the jar's index names no valid version");
         }
         String override = properties.getProperty(CACHE_DIR_PROPERTY, "");
-        Path base;
+        boolean windows = osName.startsWith("Windows");
+        // java.io rather than NIO: a warm start then never pays for setting up
+        // NIO's file system, which a fresh JVM has not done yet.
+        File base;
         if (!override.isEmpty()) {
-            base = Paths.get(override);
-        } else if (osName.startsWith("Windows")) {
+            base = new File(override);
+        } else if (windows) {
             String local = environment.get("LOCALAPPDATA");
-            base = local != null && !local.isEmpty() ? Paths.get(local, "Kestrun")
-                    : Paths.get(properties.getProperty("user.home", ""), "AppData", "Local",
-                            "Kestrun");
+            base = local != null && !local.isEmpty() ? new File(local, "Kestrun")
+                    : new File(properties.getProperty("user.home", ""),
+                            "AppData" + File.separator + "Local" + File.separator + "Kestrun");
         } else {
-            base = Paths.get(properties.getProperty("java.io.tmpdir", ""),
+            base = new File(properties.getProperty("java.io.tmpdir", ""),
                     "kestrun-" + keep(properties.getProperty("user.name", ""), SAFE + "_-", '_'));
         }
-        return base.resolve(version).resolve(sha256.substring(0, 16)).toAbsolutePath();
+        File folder = new File(new File(base, version), sha256.substring(0, 16)).getAbsoluteFile();
+        String encoding = properties.getProperty("sun.jnu.encoding", "");
+        if (encodable(folder.toString(), encoding)) {
+            return folder;
+        }
+        if (!windows) {
+            throw new IOException(PrivateFolder.unencodable(folder, encoding) + "; set "
+                    + CACHE_DIR_PROPERTY);
+        }
+        return PrivateFolder.fallback(folder, encoding, properties.getProperty("user.name", ""),
+                environment, version + File.separator + sha256.substring(0, 16));
+    }
+
+    /** Whether every character of {@code path} has a byte form in {@code encoding}. */
+    static boolean encodable(String path, String encoding) {
+        int i = 0;
+        while (i < path.length() && path.charAt(i) < 0x80) {
+            i++; // every encoding a JVM runs with is ASCII at heart: the usual path ends here
+        }
+        if (i == path.length() || encoding.isEmpty()) {
+            return true;
+        }
+        try {
+            return Charset.forName(encoding).newEncoder().canEncode(path);
+        } catch (RuntimeException e) {
+            return true; // an encoding the JVM does not know: no grounds to refuse the path
+        }
     }
 
     /** {@code windows-x86_64}, {@code windows-x86}, {@code windows-aarch64}; others by name. */
@@ -216,14 +210,14 @@ final class NativeLoader {
     }
 
     /** Letters and digits; no regular expressions, whose set-up would slow the first load. */
-    private static final String SAFE = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static final String SAFE = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-    private static boolean only(String text, String allowed) {
+    static boolean only(String text, String allowed) {
         return keep(text, allowed, '\0').equals(text);
     }
 
     /** {@code text} with every character outside {@code allowed} replaced, or dropped for 0. */
-    private static String keep(String text, String allowed, char replacement) {
+    static String keep(String text, String allowed, char replacement) {
         StringBuilder kept = new StringBuilder(text.length());
         for (int i = 0; i < text.length(); i++) {
             char c = text.charAt(i);
@@ -236,48 +230,9 @@ final class NativeLoader {
         return kept.toString();
     }
 
-    private String readIndex(Properties index) {
-        URL url = resources.getResource(INDEX);
-        if (url == null) {
-            return "this jar has no " + INDEX;
-        }
-        try (InputStream in = url.openStream()) {
-            index.load(in);
-            return null;
-        } catch (IOException | RuntimeException e) {
-            return "cannot read " + INDEX + ": " + NativeCache.describe(e);
-        }
-    }
-
-    private static String carried(Properties index) {
-        TreeSet<String> platforms = new TreeSet<>(index.stringPropertyNames());
-        platforms.remove("version");
-        return platforms.isEmpty() ? "none" : String.join(", ", platforms);
-    }
-
-    private static String baseName(String fileName) {
+    static String baseName(String fileName) {
         int dot = fileName.lastIndexOf('.');
         return dot > 0 ? fileName.substring(0, dot) : fileName;
     }
 
-    private static void line(StringBuilder tried, String where, Throwable why) {
-        String message = why.getMessage();
-        line(tried, where, why instanceof IOException && message != null ? message
-                : why.getClass().getSimpleName() + (message == null ? "" : ": " + message));
-    }
-
-    private static void line(StringBuilder tried, String where, String why) {
-        tried.append("  ").append(where).append(": ").append(why).append('\n');
-    }
-
-    private static UnsatisfiedLinkError failure(String osName, String osArch,
-            CharSequence tried) {
-        StringBuilder message = new StringBuilder();
-        if (!osName.startsWith("Windows")) {
-            message.append("Kestrun runs on Windows only; this JVM reports os.name ")
-                    .append(osName).append(" and os.arch ").append(osArch).append(".\n");
-        }
-        message.append("Kestrun could not be loaded. Tried, in order:\n").append(tried);
-        return new UnsatisfiedLinkError(message.toString().trim());
-    }
 }

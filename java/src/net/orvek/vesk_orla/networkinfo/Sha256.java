@@ -24,6 +24,7 @@ final class Sha256 {
         0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab,
         0x5be0cd19};
     private final int[] w = new int[64];
+    private final int[] s = new int[8];
     private final byte[] block = new byte[64];
     private int buffered;
     private long length;
@@ -48,6 +49,27 @@ final class Sha256 {
         }
     }
 
+    /** SHA-256 of a file as 64 lower-case hex digits. */
+    static String ofFile(java.io.File file) throws java.io.IOException {
+        Sha256 digest = new Sha256();
+        // FileInputStream is loaded with the JVM; the NIO streams' classes cost
+        // a few milliseconds more on the first start.
+        try (java.io.InputStream in = new java.io.FileInputStream(file)) {
+            byte[] buffer = new byte[65536];
+            for (int n; (n = in.read(buffer)) > 0;) {
+                digest.update(buffer, 0, n);
+            }
+        }
+        return digest.hex();
+    }
+
+    /** The digest of {@code text} in UTF-8 as 64 lower-case hex digits; the object is used up. */
+    String hexOf(String text) {
+        byte[] bytes = text.getBytes(java.nio.charset.StandardCharsets.UTF_8);
+        update(bytes, 0, bytes.length);
+        return hex();
+    }
+
     /** The digest as 64 lower-case hex digits; the object is used up. */
     String hex() {
         long bits = length * 8;
@@ -66,47 +88,86 @@ final class Sha256 {
         return s.toString();
     }
 
+    // The work is split into methods of a few rounds on purpose. A warm start
+    // hashes the library in a JVM that has just started, where this code
+    // runs interpreted until the JIT has compiled it; a method called many
+    // times per block is compiled within the first blocks, while one big
+    // method would stay interpreted for most of the file. Four rounds per
+    // call measured fastest (one, two and eight were slower). Rotations are
+    // written out, as each Integer.rotateRight is a call in the interpreter.
     private void compress(byte[] b, int off) {
+        int[] w = this.w;
+        words(b, off, w);
+        for (int t = 16; t < 64; t += 8) {
+            schedule(w, t);
+        }
+        int[] s = this.s;
+        System.arraycopy(h, 0, s, 0, 8);
+        for (int t = 0; t < 64; t += 4) {
+            fourRounds(s, w, K, t);
+        }
+        for (int i = 0; i < 8; i++) {
+            h[i] += s[i];
+        }
+    }
+
+    private static void words(byte[] b, int off, int[] w) {
         for (int t = 0; t < 16; t++, off += 4) {
             w[t] = (b[off] << 24) | ((b[off + 1] & 255) << 16) | ((b[off + 2] & 255) << 8)
                     | (b[off + 3] & 255);
         }
-        for (int t = 16; t < 64; t++) {
+    }
+
+    private static void schedule(int[] w, int t) {
+        for (int end = t + 8; t < end; t++) {
             int x = w[t - 15];
             int y = w[t - 2];
             w[t] = w[t - 16] + w[t - 7]
-                    + (Integer.rotateRight(x, 7) ^ Integer.rotateRight(x, 18) ^ (x >>> 3))
-                    + (Integer.rotateRight(y, 17) ^ Integer.rotateRight(y, 19) ^ (y >>> 10));
+                    + (((x >>> 7) | (x << 25)) ^ ((x >>> 18) | (x << 14)) ^ (x >>> 3))
+                    + (((y >>> 17) | (y << 15)) ^ ((y >>> 19) | (y << 13)) ^ (y >>> 10));
         }
-        int a = h[0];
-        int bb = h[1];
-        int c = h[2];
-        int d = h[3];
-        int e = h[4];
-        int f = h[5];
-        int g = h[6];
-        int hh = h[7];
-        for (int t = 0; t < 64; t++) {
-            int t1 = hh + (Integer.rotateRight(e, 6) ^ Integer.rotateRight(e, 11)
-                    ^ Integer.rotateRight(e, 25)) + ((e & f) ^ (~e & g)) + K[t] + w[t];
-            int t2 = (Integer.rotateRight(a, 2) ^ Integer.rotateRight(a, 13)
-                    ^ Integer.rotateRight(a, 22)) + ((a & bb) ^ (a & c) ^ (bb & c));
-            hh = g;
-            g = f;
-            f = e;
-            e = d + t1;
-            d = c;
-            c = bb;
-            bb = a;
-            a = t1 + t2;
-        }
-        h[0] += a;
-        h[1] += bb;
-        h[2] += c;
-        h[3] += d;
-        h[4] += e;
-        h[5] += f;
-        h[6] += g;
-        h[7] += hh;
+    }
+
+    /**
+     * Rounds t to t + 3 on the working variables a to h in {@code s}; the
+     * names shift by four, as they come back to the array.
+     */
+    private static void fourRounds(int[] s, int[] w, int[] k, int t) {
+        int a = s[0];
+        int b = s[1];
+        int c = s[2];
+        int d = s[3];
+        int e = s[4];
+        int f = s[5];
+        int g = s[6];
+        int h = s[7];
+        h += (((e >>> 6) | (e << 26)) ^ ((e >>> 11) | (e << 21)) ^ ((e >>> 25) | (e << 7)))
+                + ((e & f) ^ (~e & g)) + k[t + 0] + w[t + 0];
+        d += h;
+        h += (((a >>> 2) | (a << 30)) ^ ((a >>> 13) | (a << 19)) ^ ((a >>> 22) | (a << 10)))
+                + ((a & b) ^ (a & c) ^ (b & c));
+        g += (((d >>> 6) | (d << 26)) ^ ((d >>> 11) | (d << 21)) ^ ((d >>> 25) | (d << 7)))
+                + ((d & e) ^ (~d & f)) + k[t + 1] + w[t + 1];
+        c += g;
+        g += (((h >>> 2) | (h << 30)) ^ ((h >>> 13) | (h << 19)) ^ ((h >>> 22) | (h << 10)))
+                + ((h & a) ^ (h & b) ^ (a & b));
+        f += (((c >>> 6) | (c << 26)) ^ ((c >>> 11) | (c << 21)) ^ ((c >>> 25) | (c << 7)))
+                + ((c & d) ^ (~c & e)) + k[t + 2] + w[t + 2];
+        b += f;
+        f += (((g >>> 2) | (g << 30)) ^ ((g >>> 13) | (g << 19)) ^ ((g >>> 22) | (g << 10)))
+                + ((g & h) ^ (g & a) ^ (h & a));
+        e += (((b >>> 6) | (b << 26)) ^ ((b >>> 11) | (b << 21)) ^ ((b >>> 25) | (b << 7)))
+                + ((b & c) ^ (~b & d)) + k[t + 3] + w[t + 3];
+        a += e;
+        e += (((f >>> 2) | (f << 30)) ^ ((f >>> 13) | (f << 19)) ^ ((f >>> 22) | (f << 10)))
+                + ((f & g) ^ (f & h) ^ (g & h));
+        s[0] = e;
+        s[1] = f;
+        s[2] = g;
+        s[3] = h;
+        s[4] = a;
+        s[5] = b;
+        s[6] = c;
+        s[7] = d;
     }
 }

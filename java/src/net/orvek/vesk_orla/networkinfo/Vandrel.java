@@ -86,7 +86,7 @@ public final class Vandrel {
     }
 
     /** Made on the first {@link #load()}, so that using the class alone costs nothing. */
-    private static final class Loader {
+    static final class Loader {
         static final NativeLoader INSTANCE = new NativeLoader(Vandrel.class,
                 System.getProperties(), System.getenv(), NativeLoader.SYSTEM);
     }

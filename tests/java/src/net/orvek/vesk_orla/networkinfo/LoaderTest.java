@@ -1,18 +1,23 @@
 package net.orvek.vesk_orla.networkinfo;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
+import static org.junit.jupiter.api.Assumptions.assumeFalse;
 
 import java.io.InputStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
+import java.nio.file.attribute.PosixFilePermissions;
 import java.security.MessageDigest;
 import java.util.ArrayList;
 import java.util.Collections;
+import java.util.HashMap;
 import java.util.List;
+import java.util.Map;
 import java.util.Properties;
 import java.util.Random;
 import java.util.concurrent.Callable;
@@ -55,6 +60,13 @@ class LoaderTest {
 
     private NativeLoader loader(String osName, String arch, Recorder recorder,
             String... properties) {
+        return loader(osName, arch, recorder,
+                Collections.singletonMap("LOCALAPPDATA", dir.resolve("Local").toString()),
+                properties);
+    }
+
+    private NativeLoader loader(String osName, String arch, Recorder recorder,
+            Map<String, String> environment, String... properties) {
         Properties p = new Properties();
         p.setProperty("os.name", osName);
         p.setProperty("os.arch", arch);
@@ -62,9 +74,7 @@ class LoaderTest {
         for (int i = 0; i < properties.length; i += 2) {
             p.setProperty(properties[i], properties[i + 1]);
         }
-        return new NativeLoader(Vandrel.class, p,
-                Collections.singletonMap("LOCALAPPDATA", dir.resolve("Local").toString()),
-                recorder);
+        return new NativeLoader(Vandrel.class, p, environment, recorder);
     }
 
     private static Properties index() throws Exception {
@@ -171,6 +181,40 @@ class LoaderTest {
                 + "Linux and os.arch amd64."), message);
         assertTrue(message.contains("carries no library for linux-x86_64 (it carries windows-"),
                 message);
+    }
+
+    /**
+     * A profile path the JVM's file-name encoding cannot hold moves the cache
+     * under ProgramData, to a folder only this user may change.
+     */
+    @Test
+    void anUnencodableCacheFolderFallsBackToAPrivateOne() throws Exception {
+        assertTrue(NativeLoader.encodable("C:\\Users\\Zo\u00eb", "windows-1252"));
+        assertFalse(NativeLoader.encodable("C:\\Users\\\u0141ukasz", "windows-1252"));
+        Map<String, String> environment = new HashMap<>();
+        environment.put("LOCALAPPDATA", dir.resolve("\u0141ukasz").resolve("Local").toString());
+        environment.put("ProgramData", dir.resolve("ProgramData").toString());
+        String[] properties = {"sun.jnu.encoding", "US-ASCII",
+            "user.name", System.getProperty("user.name")};
+        Recorder recorder = new Recorder();
+        loader("Windows 10", "amd64", recorder, environment, properties).load();
+        Path programData = dir.resolve("ProgramData");
+        Path dll = Paths.get(recorder.loaded.get(0));
+        assertTrue(dll.startsWith(programData), dll.toString());
+        assertFalse(Files.exists(dir.resolve("\u0141ukasz")));
+        assumeFalse(Target.WINDOWS, "POSIX permissions");
+
+        Path own = programData.resolve(programData.relativize(dll).getName(0));
+        assertTrue(own.getFileName().toString().matches("Kestrun-" + System.getProperty(
+                "user.name").replaceAll("[^A-Za-z0-9_-]", "_") + "-[0-9a-f]{8}"), own.toString());
+        assertEquals("rwx------",
+                PosixFilePermissions.toString(Files.getPosixFilePermissions(own)));
+        Files.setPosixFilePermissions(own, PosixFilePermissions.fromString("rwxrwxrwx"));
+        String message = assertThrows(UnsatisfiedLinkError.class,
+                () -> loader("Windows 10", "amd64", recorder, environment, properties).load())
+                .getMessage();
+        assertTrue(message.contains("cannot be written in sun.jnu.encoding US-ASCII"), message);
+        assertTrue(message.contains("others may change " + own), message);
     }
 
     /** Whole and in 37-byte pieces, across the padding boundaries (55/56, 119/120 bytes). */

@@ -1,0 +1,8 @@
+/**
+ * Kestrun: machine facts for Java on Windows through JNI. The package holds
+ * the typed API ({@code Kestrun}), the native declarations ({@code Vandrel})
+ * and the loader; the jar carries the libraries and the diagnostics main.
+ */
+module net.orvek.vesk_orla.networkinfo {
+    exports net.orvek.vesk_orla.networkinfo;
+}

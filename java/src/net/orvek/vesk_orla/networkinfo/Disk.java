@@ -1,0 +1,113 @@
+package net.orvek.vesk_orla.networkinfo;
+
+import java.util.OptionalLong;
+
+/**
+ * The identity of a disk, read without administrator rights. Immutable; no
+ * field is ever {@code null}: text the drive does not report is empty.
+ */
+public final class Disk {
+    private final String serial;
+    private final String model;
+    private final String vendor;
+    private final String revision;
+    private final boolean removable;
+    private final long size;
+
+    /** {@code size} is negative when the size is unknown. */
+    Disk(String serial, String model, String vendor, String revision, boolean removable,
+            long size) {
+        this.serial = Values.text(serial);
+        this.model = Values.text(model);
+        this.vendor = Values.text(vendor);
+        this.revision = Values.text(revision);
+        this.removable = removable;
+        this.size = size < 0 ? -1 : size;
+    }
+
+    /**
+     * The drive's serial number, exactly the text licence keys have always
+     * been computed from.
+     *
+     * @return the serial number, empty when the drive reports none
+     */
+    public String serial() {
+        return serial;
+    }
+
+    /**
+     * The model or product identification.
+     *
+     * @return the model, empty when the drive reports none
+     */
+    public String model() {
+        return model;
+    }
+
+    /**
+     * The vendor identification.
+     *
+     * @return the vendor, empty when the drive reports none
+     */
+    public String vendor() {
+        return vendor;
+    }
+
+    /**
+     * The product (firmware) revision.
+     *
+     * @return the revision, empty when the drive reports none
+     */
+    public String revision() {
+        return revision;
+    }
+
+    /**
+     * Whether the medium is removable. When the size was read this follows
+     * the media type (anything but a fixed disk counts as removable);
+     * otherwise the device descriptor's flag.
+     *
+     * @return true for a removable medium
+     */
+    public boolean removable() {
+        return removable;
+    }
+
+    /**
+     * The size of the disk in bytes.
+     *
+     * @return the size, or empty when it was not asked for or the drive did
+     *         not report it
+     */
+    public OptionalLong size() {
+        return size < 0 ? OptionalLong.empty() : OptionalLong.of(size);
+    }
+
+    @Override
+    public boolean equals(Object other) {
+        if (!(other instanceof Disk)) {
+            return false;
+        }
+        Disk o = (Disk) other;
+        return serial.equals(o.serial) && model.equals(o.model) && vendor.equals(o.vendor)
+                && revision.equals(o.revision) && removable == o.removable && size == o.size;
+    }
+
+    @Override
+    public int hashCode() {
+        int h = serial.hashCode();
+        h = h * 31 + model.hashCode();
+        h = h * 31 + vendor.hashCode();
+        h = h * 31 + revision.hashCode();
+        h = h * 31 + (removable ? 1 : 0);
+        return h * 31 + Long.hashCode(size);
+    }
+
+    @Override
+    public String toString() {
+        return "Disk[serial " + Values.quote(serial) + ", model " + Values.quote(model)
+                + ", vendor " + Values.quote(vendor) + ", revision " + Values.quote(revision)
+                + ", " + (removable ? "removable" : "fixed") + ", size "
+                + (size < 0 ? "unknown" : size + " bytes") + "]";
+    }
+}

@@ -1,0 +1,60 @@
+package net.orvek.vesk_orla.networkinfo;
+
+/**
+ * A volume's serial number and file system. Immutable; no field is ever
+ * {@code null}.
+ */
+public final class Volume {
+    private final long serialNumber;
+    private final String fileSystem;
+
+    Volume(long serialNumber, String fileSystem) {
+        this.serialNumber = serialNumber & 0xFFFFFFFFL;
+        this.fileSystem = Values.text(fileSystem);
+    }
+
+    /**
+     * The volume serial number as one unsigned 32-bit value.
+     *
+     * @return 0 to 4294967295
+     */
+    public long serialNumber() {
+        return serialNumber;
+    }
+
+    /**
+     * The volume serial number as the {@code vol} command prints it: eight
+     * upper-case hex digits in two groups of four, such as {@code 1A2B-3C4D}.
+     *
+     * @return the serial number text
+     */
+    public String serialNumberText() {
+        return Values.hex(serialNumber >>> 16, 4) + "-" + Values.hex(serialNumber, 4);
+    }
+
+    /**
+     * The file-system name, such as {@code NTFS}.
+     *
+     * @return the name
+     */
+    public String fileSystem() {
+        return fileSystem;
+    }
+
+    @Override
+    public boolean equals(Object other) {
+        return other instanceof Volume && ((Volume) other).serialNumber == serialNumber
+                && ((Volume) other).fileSystem.equals(fileSystem);
+    }
+
+    @Override
+    public int hashCode() {
+        return Long.hashCode(serialNumber) * 31 + fileSystem.hashCode();
+    }
+
+    @Override
+    public String toString() {
+        return "Volume[serial " + serialNumberText() + ", file system "
+                + Values.quote(fileSystem) + "]";
+    }
+}

@@ -1,0 +1,56 @@
+#!/bin/sh
+# Checks kestrun.jar as a module and as a program: the descriptor Java 9
+# and later see, the manifest, a jlink image that holds the module (run here,
+# off Windows, it must fail to load naming the module, exit status 1), and
+# java -jar's status for bad usage.
+# usage: check_module.sh JDK_HOME JAR WORK_DIR VERSION
+set -eu
+jdk=$1 jar=$2 work=$3 version=$4
+module=net.orvek.vesk_orla.networkinfo
+fail() {
+  echo "check_module: $*" >&2
+  exit 1
+}
+rm -rf "$work"
+mkdir -p "$work"
+
+"$jdk/bin/jar" --describe-module --file "$jar" --release 9 >"$work/describe.txt"
+cat "$work/describe.txt"
+grep -q "^$module@$version " "$work/describe.txt" || fail "no module $module@$version"
+grep -qx "exports $module" "$work/describe.txt" || fail "the package is not exported"
+
+unzip -p "$jar" META-INF/MANIFEST.MF | tr -d '\r' >"$work/MANIFEST.MF"
+for attribute in "Main-Class: $module.Diagnostics" "Enable-Native-Access: ALL-UNNAMED" \
+  "Multi-Release: true"; do
+  grep -qx "$attribute" "$work/MANIFEST.MF" || fail "manifest lacks '$attribute'"
+done
+
+echo "check_module: linking a runtime image that holds $module"
+"$jdk/bin/jlink" --module-path "$jar" --add-modules "$module" --output "$work/image"
+"$work/image/bin/java" --list-modules | grep -q "^$module@$version\$" ||
+  fail "the image does not list $module@$version"
+status=0
+"$work/image/bin/java" -m "$module/$module.Diagnostics" >"$work/image-run.txt" 2>&1 || status=$?
+cat "$work/image-run.txt"
+[ "$status" -eq 1 ] || fail "the image's report ended with status $status, want 1"
+grep -q "Kestrun runs on Windows only" "$work/image-run.txt" || fail "no Windows-only reason"
+grep -q "Kestrun (module $module) could not be loaded" "$work/image-run.txt" ||
+  fail "the loader's error does not name the module"
+
+status=0
+"$jdk/bin/java" -jar "$jar" --no-such-option >"$work/usage.txt" 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "bad usage ended with status $status, want 2"
+grep -q "^usage: java -jar kestrun.jar" "$work/usage.txt" || fail "bad usage printed no usage"
+
+# JDK 24 and later warn when a class-path library calls System.loadLibrary
+# unless native access is granted; the manifest grants it to java -jar.
+for java in /usr/lib/jvm/*/bin/java; do
+  "$java" --enable-native-access=ALL-UNNAMED -version >/dev/null 2>&1 || continue
+  status=0
+  "$java" -jar "$jar" >"$work/jar-run.txt" 2>&1 || status=$?
+  [ "$status" -eq 1 ] || fail "$java -jar: status $status, want 1 (no library off Windows)"
+  if grep -i "warning" "$work/jar-run.txt"; then
+    fail "$java -jar printed a warning"
+  fi
+done
+echo "check_module: all checks passed"

@@ -1,0 +1,137 @@
+package net.orvek.vesk_orla.networkinfo;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import java.io.ByteArrayOutputStream;
+import java.io.PrintStream;
+import java.util.Arrays;
+import java.util.Optional;
+import java.util.OptionalInt;
+import java.util.OptionalLong;
+import net.orvek.vesk_orla.networkinfo.testing.StandIn;
+import org.junit.jupiter.api.Test;
+
+/** The typed API and the diagnostics report, on the scripted stand-in. */
+class KestrunTest extends NativeTest {
+    private static final String C = "\\\\.\\C:";
+
+    private static void scriptAdapters(int error, int... types) {
+        String[] names = new String[types.length];
+        String[] descriptions = new String[types.length];
+        byte[][] addresses = new byte[types.length][];
+        for (int i = 0; i < types.length; i++) {
+            names[i] = "{A" + i + "}";
+            descriptions[i] = "Adapter \"" + i + "\"";
+            addresses[i] = new byte[] {0x00, 0x1A, 0x2B, 0x3C, 0x4D, (byte) (0xF0 + i)};
+        }
+        StandIn.setAdapters(names, descriptions, addresses, types, error);
+    }
+
+    private static void scriptDisk(boolean withGeometry) {
+        StandIn.addDevice(C, 0);
+        StandIn.setReply(C, StandIn.IOCTL_STORAGE_QUERY_PROPERTY,
+                StandIn.descriptor(true, "Kingston", "DataTraveler", "1.00", null));
+        if (withGeometry) {
+            StandIn.setReply(C, StandIn.IOCTL_DISK_GET_DRIVE_GEOMETRY_EX,
+                    StandIn.geometry(12, 1L << 40));
+        }
+    }
+
+    @Test
+    void factsBecomeValuesAndAbsenceIsEmpty() {
+        scriptDisk(true);
+        Disk sized = Kestrun.disk("C:").get();
+        assertEquals(new Disk("", "DataTraveler", "Kingston", "1.00", false, 1L << 40), sized);
+        assertEquals(OptionalLong.of(1L << 40), sized.size());
+        Disk unsized = Kestrun.diskWithoutSize("C:").get();
+        assertEquals(OptionalLong.empty(), unsized.size());
+        assertTrue(unsized.removable(), "without geometry the descriptor's flag counts");
+        assertFalse(unsized.equals(sized));
+        assertEquals(Optional.empty(), Kestrun.disk("Q:"));
+
+        StandIn.setVolume("D:\\", 0xFFFF0001, "FAT32", 0);
+        Volume volume = Kestrun.volume("D:").get();
+        assertEquals(4294901761L, volume.serialNumber());
+        assertEquals("FFFF-0001", volume.serialNumberText());
+        assertEquals(new Volume(0xFFFF0001L, "FAT32").hashCode(), volume.hashCode());
+        assertEquals("Volume[serial FFFF-0001, file system \"FAT32\"]", volume.toString());
+        assertEquals(Optional.empty(), Kestrun.volume("E:"));
+
+        StandIn.setCommonAppdata(StandIn.S_OK, "C:\\ProgramData");
+        assertEquals(Optional.of("C:\\ProgramData"), Kestrun.commonAppDataFolder());
+        StandIn.setCommonAppdata(StandIn.S_FALSE, "C:\\ProgramData");
+        assertEquals(Optional.empty(), Kestrun.commonAppDataFolder());
+    }
+
+    @Test
+    void adaptersKeepTheirOrderAndRawType() {
+        scriptAdapters(0, 71, 53);
+        NetworkAdapter wifi = new NetworkAdapter("{A0}", "Adapter \"0\"", "00-1A-2B-3C-4D-F0", 71);
+        NetworkAdapter odd = new NetworkAdapter("{A1}", "Adapter \"1\"", "00-1A-2B-3C-4D-F1", 53);
+        assertEquals(Arrays.asList(wifi, odd), Kestrun.networkAdapters());
+        assertEquals(AdapterType.WIRELESS, wifi.type());
+        assertEquals(AdapterType.UNLISTED, odd.type());
+        assertEquals(53, odd.typeCode());
+        assertThrows(UnsupportedOperationException.class,
+                () -> Kestrun.networkAdapters().clear());
+
+        scriptAdapters(232);
+        assertTrue(Kestrun.networkAdapters().isEmpty());
+    }
+
+    @Test
+    void eachAdapterFailureSaysWhatHappened() {
+        Object[][] cases = {
+            {111, "more than 16 network adapters", OptionalInt.of(111)},
+            {50, "GetAdaptersInfo failed with code 50", OptionalInt.of(50)},
+            {13, "GetAdaptersInfo failed with a code from 1 to 16", OptionalInt.empty()},
+        };
+        for (Object[] c : cases) {
+            scriptAdapters((Integer) c[0], 6);
+            KestrunException e = assertThrows(KestrunException.class, Kestrun::networkAdapters);
+            assertTrue(e.getMessage().startsWith((String) c[1]), e.getMessage());
+            assertEquals(c[2], e.windowsErrorCode());
+        }
+    }
+
+    private static String report(int status, String... args) {
+        ByteArrayOutputStream out = new ByteArrayOutputStream();
+        ByteArrayOutputStream err = new ByteArrayOutputStream();
+        assertEquals(status, Diagnostics.run(args, new PrintStream(out, true),
+                new PrintStream(err, true)), err.toString());
+        return out.toString();
+    }
+
+    @Test
+    void diagnosticsReportEveryFactAndFailuresAlike() {
+        scriptDisk(false);
+        StandIn.setVolume("C:\\", 0x1234ABCD, "NTFS", 0);
+        StandIn.setCommonAppdata(StandIn.S_OK, "C:\\Donn\u00e9es");
+        scriptAdapters(0, 6);
+        String json = report(0, "--drive", "C:", "--json");
+        for (String part : new String[] {"{\"kestrun\":\"" + NativeIndex.version() + "\"",
+            "\"library\":{\"loaded\":true,\"from\":\"",
+            "\"commonAppDataFolder\":\"C:\\\\Donn\\u00e9es\"",
+            "\"volume\":{\"drive\":\"C:\",\"found\":true,\"serialNumber\":305441741,"
+                    + "\"serialNumberText\":\"1234-ABCD\",\"fileSystem\":\"NTFS\"}",
+            "\"disk\":{\"drive\":\"C:\",\"found\":true,\"serial\":\"\",\"model\":\"DataTraveler\","
+                    + "\"vendor\":\"Kingston\",\"revision\":\"1.00\",\"removable\":true,"
+                    + "\"size\":null}",
+            "\"networkAdapters\":[{\"name\":\"{A0}\",\"description\":\"Adapter \\\"0\\\"\","
+                    + "\"macAddress\":\"00-1A-2B-3C-4D-F0\",\"type\":\"ETHERNET\","
+                    + "\"typeCode\":6}]}"}) {
+            assertTrue(json.contains(part), part + " missing from " + json);
+        }
+        scriptAdapters(111, 6);
+        assertTrue(report(0, "--json", "--drive", "C:").contains("\"networkAdapters\":{\"error\":"
+                + "\"more than 16 network adapters: GetAdaptersInfo failed with code 111"
+                + " (ERROR_BUFFER_OVERFLOW)\",\"windowsErrorCode\":111}}"));
+        String text = report(0, "--drive", "Q:");
+        assertTrue(text.contains("\ndisk Q: (no answer)\n"), text);
+        assertTrue(text.contains("\nnetworkAdapters: FAILED: more than 16"), text);
+        report(2, "--drive");
+    }
+}
