@@ -143,7 +143,7 @@ done
 # Wine suite runs) and its SHA-256 is in the jar's index (a properties file
 # or a class; signed, the unsigned DLLs' hashes are in neither), the
 # manifest names the version, and every class is Java 8 bytecode (major
-# version 52).
+# version 52) but the module descriptor, which only Java 9 reads (53).
 mkdir "$work/jar"
 (cd "$work/jar" && unzip -q "$dir/kestrun.jar")
 jar_natives=$work/jar/net/orvek/vesk_orla/networkinfo/natives
@@ -171,9 +171,12 @@ for entry in "Automatic-Module-Name: net.orvek.vesk_orla.networkinfo" \
   "Implementation-Title: Kestrun" "Implementation-Version: $version"; do
   tr -d '\r' <"$work/jar/META-INF/MANIFEST.MF" | grep -qx "$entry" || problem "manifest lacks $entry"
 done
+[ -f "$work/jar/META-INF/versions/9/module-info.class" ] || problem "jar holds no module descriptor"
 while IFS= read -r class; do
   major=$(od -An -j7 -N1 -tu1 "$class" | tr -d ' ')
-  [ "$major" = 52 ] || problem "${class#"$work/jar/"} is class file version $major, not 52 (Java 8)"
+  want=52
+  [ "${class#"$work/jar/"}" != META-INF/versions/9/module-info.class ] || want=53
+  [ "$major" = "$want" ] || problem "${class#"$work/jar/"} is class file version $major, not $want"
 done < <(find "$work/jar" -name '*.class')
 
 format() { "$objdump" -f "$dir/$1" | sed -n 's/.*file format //p'; }
