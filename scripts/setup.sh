@@ -12,7 +12,7 @@ PKGS=(
   gcovr valgrind zip unzip file
   maven libmaven-compiler-plugin-java libmaven-jar-plugin-java libmaven-resources-plugin-java
   libsurefire-java libmaven-install-plugin-java
-  lld-16 debootstrap qemu-user-static binfmt-support
+  lld-16 mmdebstrap
 )
 
 SUDO=""
