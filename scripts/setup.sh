@@ -10,11 +10,11 @@
 set -euo pipefail
 . "$(dirname "$0")/cache.sh"
 
-X64_PKGS=(g++-mingw-w64-x86-64 binutils-mingw-w64 wine wine64 openjdk-17-jdk-headless cmake ninja-build)
+X64_PKGS=(g++-mingw-w64-x86-64 binutils-mingw-w64 googletest wine wine64 openjdk-17-jdk-headless cmake ninja-build)
 X86_PKGS=(g++-mingw-w64-i686 wine32:i386)
 ARM64_PKGS=(clang llvm lld-16 libclang-rt-14-dev mmdebstrap)
 TEST_PKGS=(
-  junit5 googletest libgtest-dev libbenchmark-dev make g++
+  junit5 libgtest-dev libbenchmark-dev make g++
   gcovr valgrind zip unzip file python3
   maven libmaven-compiler-plugin-java libmaven-jar-plugin-java libmaven-resources-plugin-java
   libsurefire-java libmaven-install-plugin-java

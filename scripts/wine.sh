@@ -52,11 +52,13 @@ mkdir -p "$(dirname "$WINEPREFIX")"
       start=$(date +%s)
       if [ "$ready" = none ]; then
         printf 'Wine: making the prefix %s ... ' "$WINEPREFIX" >&2
-        in_i386 "$wine64" wineboot -i >/dev/null 2>&1 || true
       else
-        printf 'Wine: adding the 32-bit half to the prefix %s ... ' "$WINEPREFIX" >&2
-        in_i386 "$wine64" wineboot -u >/dev/null 2>&1 || true
+        # "wineboot -u" does not add the missing half; only a new prefix has it.
+        printf 'Wine: making the prefix %s again, now with its 32-bit half ... ' "$WINEPREFIX" >&2
+        in_i386 wineserver -k 2>/dev/null || true
+        rm -rf "$WINEPREFIX"
       fi
+      in_i386 "$wine64" wineboot -i >/dev/null 2>&1 || true
       in_i386 wineserver -w
       case $i386 in *" "*) echo 64 ;; *) echo wow64 ;; esac >"$WINEPREFIX/.kestrun-ready"
       echo "done in $(( $(date +%s) - start )) s" >&2 ;;

@@ -22,7 +22,7 @@ check=0 pid=0
 if [ "$check" = 1 ]; then
   # Each capability on its own, so that the answer names the missing one.
   if ! "${ns[@]}" true 2>/dev/null; then
-    echo "this machine allows no user and mount namespaces (unshare -U -r -m fails)"
+    echo "this machine refuses new user and mount namespaces (unshare -U -r -m fails, as in a chroot or a container that forbids them)"
     exit 1
   fi
   if ! "${ns[@]}" mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc 2>/dev/null; then
