@@ -31,15 +31,16 @@ bash scripts/setup.sh x86
 step win32 "show: building the 32-bit DLL and its loader" \
   build win32 toolchain-mingw32.cmake kestrun_dll kestrun_loader
 status=0
+# The program's report is held back until it is known to have run; what
+# wine.sh says on the way (prefix, qemu) shows at once.
 scripts/wine.sh out/host/cross-win32/tools/loader/kestrun-loader.exe dist/Kestrun-win32x86.dll \
-  2>out/show-win32.err >out/show-win32.out || status=$?
+  >out/show-win32.out 2> >(tee out/show-win32.err | grep -v '^wine.sh: skipped: ' >&2) || status=$?
 if [ "$status" = 77 ]; then
   echo "Kestrun-win32x86.dll: built, not shown: $(sed -n 's/^wine.sh: skipped: //p' out/show-win32.err | head -n1)." \
        "A kernel with 32-bit support, or Linux 6.7+ allowing user and mount namespaces, would run it."
 else
   heading "Kestrun-win32x86.dll (32-bit, under Wine)"
   cat out/show-win32.out
-  grep -v '^wine: Read access denied' out/show-win32.err >&2 || true
   [ "$status" = 0 ] || exit "$status"
 fi
 

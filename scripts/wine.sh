@@ -27,7 +27,9 @@ wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
 # Some kernels are booted with their 32-bit emulation off, and then every
 # i386 program, the 32-bit Wine among them, fails with "Exec format error".
 i386_path() {
-  if [ "${KESTRUN_WINE32:-}" != qemu ] && /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+  if [ ! -x /usr/lib/wine/wine ]; then
+    echo "32-bit Wine is not installed (scripts/setup.sh x86 installs it)"
+  elif [ "${KESTRUN_WINE32:-}" != qemu ] && /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
     echo native
   elif why=$(bash "$here/with_qemu.sh" --check); then
     echo qemu
