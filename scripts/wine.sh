@@ -38,6 +38,8 @@ i386_path() {
   fi
 }
 i386=$(i386_path)
+# Fetched here, so that its progress line is not lost in wineboot's silence.
+[ "$i386" != qemu ] || bash "$here/fetch_qemu.sh"
 in_i386() {
   if [ "$i386" = qemu ]; then bash "$here/with_qemu.sh" i386 "$@"; else "$@"; fi
 }
