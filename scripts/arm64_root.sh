@@ -1,43 +1,29 @@
 #!/usr/bin/env bash
-# Creates, once, a Debian 13 arm64 root with Wine in it, in which the ARM64
-# DLL and its test programs run under qemu-user (scripts/arm64_wine.sh).
-# Debian 12's own arm64 Wine cannot be used: its msvcrt takes a Linux
-# va_list, so the printf family crashes. Idempotent: a finished root is
-# marked and left alone; an unfinished one is removed and made again. What
-# the build mounts lives in a private mount namespace and goes with it.
+# Makes, once, a Debian 13 arm64 root with Wine in it, in which the ARM64 DLL
+# and its test programs run under qemu (scripts/arm64_wine.sh). Debian 12's
+# own arm64 Wine cannot be used: its msvcrt takes a Linux va_list, so the
+# printf family crashes. The packages are only unpacked: no maintainer script
+# runs, so nothing runs under emulation and it takes seconds, not minutes.
+# A finished root is marked and left alone; an unfinished one is made again.
 set -euo pipefail
+. "$(dirname "$0")/cache.sh"
 
-ROOT=${KESTRUN_ARM64_ROOT:-/var/cache/kestrun/trixie-arm64}
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
+ROOT=$KESTRUN_ARM64_ROOT
+[ -f "$ROOT/.kestrun-ready" ] && exit 0
+mkdir -p "$(dirname "$ROOT")"
+exec 8>"$ROOT.lock"
+flock 8
+[ -f "$ROOT/.kestrun-ready" ] && exit 0
 
-if [ -f "$ROOT/.kestrun-ready" ]; then
-  echo "arm64 root: present at $ROOT"
-  exit 0
-fi
-
-# The machine's own Debian mirror, so the root comes from where the rest does.
-mirror=$(grep -hoE '^(URIs:|deb) *(\[[^]]*\] *)?https?://[^ ]*/debian/?( |$)' \
-           /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null \
-         | grep -oE 'https?://[^ ]*' | head -n1 || true)
-mirror=${mirror:-http://deb.debian.org/debian}
-
-echo "arm64 root: debootstrap trixie arm64 from $mirror into $ROOT, then wine (several minutes)"
-$SUDO rm -rf "$ROOT"
-$SUDO mkdir -p "$(dirname "$ROOT")"
-$SUDO unshare --mount --propagation private env ROOT="$ROOT" MIRROR="$mirror" \
-  bash -euo pipefail -c '
-  # qemu-aarch64 runs the root'\''s programs; its registration is the kernel'\''s.
-  [ -f /proc/sys/fs/binfmt_misc/status ] || mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-  [ -f /proc/sys/fs/binfmt_misc/qemu-aarch64 ] || update-binfmts --enable qemu-aarch64
-  debootstrap --arch=arm64 --variant=minbase trixie "$ROOT" "$MIRROR" >/dev/null
-  cp /etc/resolv.conf "$ROOT/etc/resolv.conf"
-  mount -t proc proc "$ROOT/proc"
-  mount --bind /dev "$ROOT/dev"
-  chroot "$ROOT" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  chroot "$ROOT" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends wine wine64 >/dev/null
-  chroot "$ROOT" apt-get clean
-'
-$SUDO touch "$ROOT/.kestrun-ready"
-echo "arm64 root: ready"
+make_root() {
+  rm -rf "$ROOT"
+  mmdebstrap --variant=extract --architectures=arm64 \
+    --include=wine,wine64,dash,coreutils \
+    --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr \
+    trixie "$ROOT" "$(kestrun_mirror)"
+  # Mount points for the runs; the "wine" alternative is a maintainer
+  # script's work, so runs call /usr/lib/wine/wine64 itself.
+  mkdir -p "$ROOT/proc" "$ROOT/dev" "$ROOT/tmp" "$ROOT/mnt/kestrun" "$ROOT/opt"
+}
+kestrun_step "$ROOT.log" "arm64 root: unpacking Debian 13 arm64 Wine into $ROOT" make_root
+touch "$ROOT/.kestrun-ready"

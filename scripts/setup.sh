@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs on a fresh Debian 12 machine.
-# Idempotent: packages already present are skipped, so a second run takes seconds.
+# Installs the Debian packages the project needs on a fresh Debian 12 machine.
+#
+#   setup.sh [x64] [x86] [arm64] [tests]     no argument: all of them
+#
+# x64, x86 and arm64: what building and running that DLL under Wine needs;
+# tests: the rest of the test suite. Idempotent: packages already present are
+# skipped, so a second run takes a second. Emulation (qemu, the arm64 root)
+# is fetched into the cache on first use, not here.
 set -euo pipefail
+. "$(dirname "$0")/cache.sh"
 
-PKGS=(
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 binutils-mingw-w64
-  wine wine64 wine32:i386
-  openjdk-17-jdk-headless junit5
-  googletest libgtest-dev libbenchmark-dev
-  cmake ninja-build make g++ clang llvm libclang-rt-14-dev
-  gcovr valgrind zip unzip file osslsigncode gnupg openssl
+X64_PKGS=(g++-mingw-w64-x86-64 binutils-mingw-w64 googletest wine wine64 openjdk-17-jdk-headless cmake ninja-build)
+X86_PKGS=(g++-mingw-w64-i686 wine32:i386)
+ARM64_PKGS=(clang llvm lld-16 libclang-rt-14-dev mmdebstrap)
+TEST_PKGS=(
+  junit5 libgtest-dev libbenchmark-dev make g++
+  gcovr valgrind zip unzip file python3 osslsigncode gnupg openssl
   maven libmaven-compiler-plugin-java libmaven-jar-plugin-java libmaven-resources-plugin-java
   libsurefire-java libmaven-install-plugin-java
-  lld-16 debootstrap qemu-user-static binfmt-support
 )
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(x64 x86 arm64 tests)
+PKGS=()
+for g in "${groups[@]}"; do
+  case $g in
+    x64) PKGS+=("${X64_PKGS[@]}") ;;
+    x86) PKGS+=("${X86_PKGS[@]}") ;;
+    arm64) PKGS+=("${ARM64_PKGS[@]}") ;;
+    tests) PKGS+=("${TEST_PKGS[@]}") ;;
+    *) echo "setup.sh: unknown group $g (x64, x86, arm64, tests)" >&2; exit 2 ;;
+  esac
+done
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -25,19 +43,16 @@ for p in "${PKGS[@]}"; do
     missing+=("$p")
   fi
 done
+[ ${#missing[@]} -gt 0 ] || exit 0
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "setup: all packages present"
-  bash "$(dirname "$0")/arm64_root.sh"
-  exit 0
-fi
-
-echo "setup: installing ${missing[*]}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
-fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-echo "setup: done"
-bash "$(dirname "$0")/arm64_root.sh"
+mkdir -p "$KESTRUN_CACHE"
+install() {
+  # i386 first, so that the index update lists the 32-bit packages too.
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+  $SUDO apt-get update -qq
+  $SUDO env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+kestrun_step "$KESTRUN_CACHE/setup.log" "setup: installing ${#missing[@]} packages (${groups[*]}): ${missing[*]}" install

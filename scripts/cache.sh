@@ -1,0 +1,41 @@
+# Sourced by the scripts: where the project keeps what it fetches and makes
+# outside the source tree (qemu, the arm64 root), and how long steps report.
+# scripts/clean.sh removes the whole folder.
+
+if [ -z "${KESTRUN_CACHE:-}" ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    KESTRUN_CACHE=/var/cache/kestrun
+  else
+    KESTRUN_CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/kestrun
+  fi
+fi
+KESTRUN_QEMU_DIR=$KESTRUN_CACHE/qemu
+KESTRUN_ARM64_ROOT=${KESTRUN_ARM64_ROOT:-$KESTRUN_CACHE/trixie-arm64}
+export KESTRUN_CACHE KESTRUN_ARM64_ROOT
+
+# The machine's own Debian mirror, so that everything comes from where its
+# packages do.
+kestrun_mirror() {
+  local m
+  m=$(grep -hoE '^(URIs:|deb) *(\[[^]]*\] *)?https?://[^ ]*/debian/?( |$)' \
+        /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null \
+      | grep -oE 'https?://[^ ]*' | head -n1 || true)
+  echo "${m:-http://deb.debian.org/debian}"
+}
+
+# kestrun_step LOG WHAT COMMAND...: one line saying what runs and how long it
+# took, on stderr; the command's own output goes to LOG and is shown only if it fails.
+kestrun_step() {
+  local log=$1 what=$2 start status=0
+  shift 2
+  start=$(date +%s)
+  printf '%s ... ' "$what" >&2
+  "$@" >"$log" 2>&1 || status=$?
+  if [ "$status" -eq 0 ]; then
+    echo "done in $(( $(date +%s) - start )) s" >&2
+  else
+    echo "failed after $(( $(date +%s) - start )) s (exit $status); last lines of $log:" >&2
+    tail -n 15 "$log" | sed 's/^/  /' >&2
+  fi
+  return "$status"
+}

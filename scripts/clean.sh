@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Removes what the scripts keep outside the source tree: the cache folder
+# with qemu and the arm64 root (scripts/cache.sh names it). With --all, also
+# the build trees, the Wine prefix and dist/ in this source tree.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/scripts/cache.sh"
+
+# A run in progress holds these locks; removing a root under it would break it.
+for lock in "$KESTRUN_ARM64_ROOT.run.lock" "$KESTRUN_ARM64_ROOT.lock" "$KESTRUN_CACHE/qemu.lock"; do
+  [ -e "$lock" ] || continue
+  if ! flock -n "$lock" true; then
+    echo "clean.sh: $lock is held by a run in progress; try again when it ends" >&2
+    exit 1
+  fi
+done
+echo "clean.sh: removing $KESTRUN_CACHE"
+rm -rf "$KESTRUN_CACHE"
+if [ "${1:-}" = --all ]; then
+  echo "clean.sh: removing $here/out and $here/dist"
+  rm -rf "$here/out" "$here/dist"
+fi
