@@ -2,6 +2,7 @@
 # Runs a Windows program under Wine in the project's private prefix.
 #
 #   wine.sh PROGRAM [ARGS...]
+#   wine.sh --how PROGRAM        says whether PROGRAM would run through qemu
 #
 # 32-bit programs run natively where the kernel starts 32-bit programs, and
 # otherwise through Debian 13's qemu-i386 (scripts/with_qemu.sh); set
@@ -38,6 +39,17 @@ i386_path() {
   fi
 }
 i386=$(i386_path)
+pe_machine() {
+  local at
+  at=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ') || return 0
+  [ -n "$at" ] && od -An -tx2 -j$((at + 4)) -N2 "$1" 2>/dev/null | tr -d ' '
+}
+# --how PROGRAM: "qemu" when PROGRAM would run emulated, else "native"; for
+# tests whose expectations differ under emulation.
+if [ "${1:-}" = --how ]; then
+  if [ "$(pe_machine "$2")" = 014c ] && [ "$i386" = qemu ]; then echo qemu; else echo native; fi
+  exit 0
+fi
 # Fetched here, so that its progress line is not lost in wineboot's silence.
 [ "$i386" != qemu ] || bash "$here/fetch_qemu.sh"
 in_i386() {
@@ -69,11 +81,6 @@ mkdir -p "$(dirname "$WINEPREFIX")"
   esac
 ) 9>"$WINEPREFIX.lock"
 
-pe_machine() {
-  local at
-  at=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ') || return 0
-  [ -n "$at" ] && od -An -tx2 -j$((at + 4)) -N2 "$1" 2>/dev/null | tr -d ' '
-}
 if [ ! -f "${1:-}" ] || [ "$(pe_machine "$1")" != 014c ]; then
   exec "$wine64" "$@"
 fi

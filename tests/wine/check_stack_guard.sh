@@ -8,7 +8,7 @@
 #
 # Natively the overrun must end with STATUS_STACK_BUFFER_OVERRUN
 # (0xC0000409; Wine hands the Unix side its low byte, 9) without any handler
-# running. Under emulation (--emulated, or an i386 probe that wine.sh hands
+# running. Under emulation (--emulated, or a probe that wine.sh says it hands
 # to qemu) the fail-fast instruction may arrive as an ordinary exception
 # instead; then it must have struck inside the fail routine, and the line
 # says how the process ended.
@@ -23,10 +23,8 @@ while :; do
   esac
 done
 probe=${*: -1}
-# scripts/wine.sh runs i386 programs through qemu where the kernel cannot,
-# or when KESTRUN_WINE32=qemu asks it to.
-if [ -f "$probe" ] && [ "$(od -An -tx2 -j$(($(od -An -tu4 -j60 -N4 "$probe") + 4)) -N2 "$probe" | tr -d ' ')" = 014c ] &&
-   { [ "${KESTRUN_WINE32:-}" = qemu ] || ! /lib/ld-linux.so.2 --version >/dev/null 2>&1; }; then
+# scripts/wine.sh knows whether it hands the probe to qemu.
+if [ "${1##*/}" = wine.sh ] && [ "$("$1" --how "$probe")" = qemu ]; then
   emulated=1
 fi
 
