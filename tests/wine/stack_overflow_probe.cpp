@@ -44,11 +44,19 @@ void printDllGuard(const char* path) {
   const size_t size = file ? fread(fileBytes, 1, sizeof fileBytes, file) : 0;
   if (file) fclose(file);
   const unsigned char* image = reinterpret_cast<const unsigned char*>(LoadLibraryA(path));
-  const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
-      fileBytes + reinterpret_cast<const IMAGE_DOS_HEADER*>(fileBytes)->e_lfanew);
+  // Every header read is bounded by the bytes actually read.
+  const LONG headers = size >= sizeof(IMAGE_DOS_HEADER)
+                           ? reinterpret_cast<const IMAGE_DOS_HEADER*>(fileBytes)->e_lfanew : -1;
+  if (!image || headers < 0 || headers + sizeof(IMAGE_NT_HEADERS) > size) {
+    printf("dll guard not found (%s cannot be loaded or read)\n", path);
+    return;
+  }
+  const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(fileBytes + headers);
   const uintptr_t* slot = nullptr;
   int slots = 0;
-  for (unsigned i = 0; size && image && i < nt->FileHeader.NumberOfSections; ++i) {
+  for (unsigned i = 0; i < nt->FileHeader.NumberOfSections &&
+                       reinterpret_cast<const unsigned char*>(IMAGE_FIRST_SECTION(nt) + i + 1) <= fileBytes + size;
+       ++i) {
     const IMAGE_SECTION_HEADER& section = IMAGE_FIRST_SECTION(nt)[i];
     for (DWORD at = 0; section.Characteristics & IMAGE_SCN_MEM_WRITE && at < section.SizeOfRawData &&
                        section.PointerToRawData + at + sizeof(uintptr_t) <= size;
