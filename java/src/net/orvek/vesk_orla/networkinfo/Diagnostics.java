@@ -65,9 +65,7 @@ public final class Diagnostics {
             why = e.getMessage();
         }
         report.library(origin, why);
-        for (String key : JVM_PROPERTIES) {
-            report.jvm(key, System.getProperty(key, ""));
-        }
+        report.jvm(JVM_PROPERTIES);
         if (origin != null) {
             facts(report, drive);
         }
@@ -107,7 +105,8 @@ public final class Diagnostics {
 
         abstract void library(String origin, String why);
 
-        abstract void jvm(String key, String value);
+        /** The JVM's own properties of these names. */
+        abstract void jvm(String[] keys);
 
         abstract void folder(Optional<String> folder);
 
@@ -123,8 +122,6 @@ public final class Diagnostics {
     }
 
     private static final class Text extends Report {
-        private boolean jvmBegun;
-
         @Override
         void begin(String version) {
             out.append("Kestrun ").append(version).append('\n');
@@ -140,10 +137,11 @@ public final class Diagnostics {
         }
 
         @Override
-        void jvm(String key, String value) {
-            out.append(jvmBegun ? "     " : "JVM: ").append(key).append(' ').append(value)
-                    .append('\n');
-            jvmBegun = true;
+        void jvm(String[] keys) {
+            for (int i = 0; i < keys.length; i++) {
+                out.append(i == 0 ? "JVM: " : "     ").append(keys[i]).append(' ')
+                        .append(System.getProperty(keys[i], "")).append('\n');
+            }
         }
 
         @Override
@@ -195,8 +193,6 @@ public final class Diagnostics {
 
     /** One JSON object; text outside ASCII is escaped, so any console carries it. */
     private static final class Json extends Report {
-        private boolean jvmBegun;
-
         private Json key(String key) {
             if (out.length() > 1 && out.charAt(out.length() - 1) != '{') {
                 out.append(',');
@@ -206,18 +202,7 @@ public final class Diagnostics {
         }
 
         private Json string(String text) {
-            out.append('"');
-            for (int i = 0; i < text.length(); i++) {
-                char c = text.charAt(i);
-                if (c == '"' || c == '\\') {
-                    out.append('\\').append(c);
-                } else if (c < 0x20 || c > 0x7E) {
-                    out.append("\\u").append(Values.hex(c, 4).toLowerCase(java.util.Locale.ROOT));
-                } else {
-                    out.append(c);
-                }
-            }
-            out.append('"');
+            out.append(Values.quote(text, true));
             return this;
         }
 
@@ -240,14 +225,12 @@ public final class Diagnostics {
         }
 
         @Override
-        void jvm(String key, String value) {
-            if (!jvmBegun) {
-                key("jvm").out.append('{');
-                jvmBegun = true;
-            } else {
-                out.setLength(out.length() - 1); // reopen the object
+        void jvm(String[] keys) {
+            key("jvm").out.append('{');
+            for (String key : keys) {
+                key(key).string(System.getProperty(key, ""));
             }
-            key(key).string(value).out.append('}');
+            out.append('}');
         }
 
         @Override

@@ -12,13 +12,18 @@ final class Values {
 
     /** {@code text} in double quotes, with quotes, backslashes and controls escaped. */
     static String quote(String text) {
+        return quote(text, false);
+    }
+
+    /** As {@link #quote(String)}, escaping also everything above 0x7E when {@code asciiOnly}. */
+    static String quote(String text, boolean asciiOnly) {
         StringBuilder out = new StringBuilder(text.length() + 2).append('"');
         for (int i = 0; i < text.length(); i++) {
             char c = text.charAt(i);
             if (c == '"' || c == '\\') {
                 out.append('\\').append(c);
-            } else if (c < 0x20 || c == 0x7F) {
-                out.append(String.format("\\u%04x", (int) c));
+            } else if (c < 0x20 || c == 0x7F || asciiOnly && c > 0x7E) {
+                out.append("\\u").append(hex(c, 4).toLowerCase(java.util.Locale.ROOT));
             } else {
                 out.append(c);
             }
