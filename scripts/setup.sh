@@ -10,8 +10,8 @@
 set -euo pipefail
 . "$(dirname "$0")/cache.sh"
 
-X64_PKGS=(g++-mingw-w64-x86-64 binutils-mingw-w64 googletest wine wine64 openjdk-17-jdk-headless cmake ninja-build)
-X86_PKGS=(g++-mingw-w64-i686 wine32:i386)
+X64_PKGS=(g++-mingw-w64-x86-64 binutils-mingw-w64 googletest openjdk-17-jdk-headless cmake ninja-build mmdebstrap)
+X86_PKGS=(g++-mingw-w64-i686 mmdebstrap)
 ARM64_PKGS=(clang llvm lld-16 libclang-rt-14-dev mmdebstrap)
 TEST_PKGS=(
   junit5 libgtest-dev libbenchmark-dev make g++
@@ -38,7 +38,6 @@ SUDO=""
 
 missing=()
 for p in "${PKGS[@]}"; do
-  # wine32:i386 is queried under its full name; dpkg knows it that way once i386 is added.
   if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
@@ -46,12 +45,26 @@ done
 [ ${#missing[@]} -gt 0 ] || exit 0
 
 mkdir -p "$KESTRUN_CACHE"
+# The mirror is sometimes caught mid-sync, one index failing its checksum:
+# try again a few times, then go on with the lists apt already has if they
+# offer every package needed.
+update() {
+  local try
+  for try in 1 2 3; do
+    $SUDO apt-get update -qq && return 0
+    [ "$try" = 3 ] || { echo "setup: apt-get update failed (try $try of 3); again in $((try * 10)) s"; sleep $((try * 10)); }
+  done
+  return 1
+}
 install() {
-  # i386 first, so that the index update lists the 32-bit packages too.
-  if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    $SUDO dpkg --add-architecture i386
+  if ! update; then
+    if $SUDO apt-get install -s -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
+      echo "setup: WARNING: apt-get update kept failing; installing from the package lists apt already has" | tee /dev/stderr
+    else
+      echo "setup: apt-get update kept failing, and the lists apt has cannot supply: ${missing[*]}"
+      return 1
+    fi
   fi
-  $SUDO apt-get update -qq
   $SUDO env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
