@@ -4,5 +4,6 @@
  * and the loader; the jar carries the libraries and the diagnostics main.
  */
 module net.orvek.vesk_orla.networkinfo {
+    requires static jdk.unsupported;
     exports net.orvek.vesk_orla.networkinfo;
 }

@@ -1,31 +1,41 @@
 package net.orvek.vesk_orla.networkinfo;
 
-import java.io.FileOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
-import java.io.OutputStream;
+import java.nio.ByteBuffer;
+import java.nio.channels.FileChannel;
+import java.nio.channels.FileLock;
+import java.nio.channels.OverlappingFileLockException;
+import java.nio.file.DirectoryStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.StandardCopyOption;
+import java.nio.file.StandardOpenOption;
 
 /**
- * Puts a library carried in the jar into a cache folder, once per version.
- * Several JVMs may do this at the same moment, and on Windows a file that
- * any process has loaded can be neither replaced nor deleted, so:
+ * Puts a library into a cache folder, once per version, and loads it from
+ * there. Several JVMs may do this at the same moment, several class loaders
+ * of one JVM each need a file of their own (the JVM binds a library file to
+ * one class loader), and on Windows a file that any process has loaded can
+ * be neither replaced nor deleted, so:
  * <ul>
  * <li>a file already there with the right SHA-256 is used as it is, never
  *     written again;</li>
  * <li>a new copy is written to a unique temporary file in the same folder,
- *     checked, and renamed into place in one step, so no process ever sees a
- *     half-written library under the final name;</li>
- * <li>a wrong copy that cannot be replaced (Windows keeps it locked while
- *     another process has it loaded) is passed over for a numbered sibling;</li>
- * <li>nothing is deleted but this process's own temporary file.</li>
+ *     locked while it is written, checked, and renamed into place in one
+ *     step, so no process ever sees a half-written library under the final
+ *     name;</li>
+ * <li>a file another class loader holds, or a wrong copy that cannot be
+ *     replaced, is passed over for a numbered sibling; a sibling no live
+ *     class loader holds any more is loaded again;</li>
+ * <li>nothing is deleted but temporary files no live process is writing.</li>
  * </ul>
  */
 final class NativeCache {
-    /** Siblings tried after the plain name; each needs a locked wrong copy before it. */
+    /** Siblings tried after the plain name. */
     static final int SIBLINGS = 8;
+    /** A temporary file younger than this may be one whose writer has not locked it yet. */
+    static final long STALE_MILLIS = 60_000;
 
     private NativeCache() {
     }
@@ -36,31 +46,53 @@ final class NativeCache {
     }
 
     /**
-     * Returns a file in {@code folder} whose SHA-256 is {@code sha256}, checked
-     * just now, writing one from {@code source} only when none is there.
+     * Loads a file in {@code folder} whose SHA-256 is {@code sha256}, checked
+     * while it is held open, writing one from {@code source} only when none
+     * is there that this class loader may load. With {@code levels}, each
+     * level from {@code root} down to the file is checked first.
      *
+     * @return the file loaded
      * @throws IOException naming the folder and what went wrong
+     * @throws UnsatisfiedLinkError when the platform refuses a file for
+     *         another reason than another class loader holding it
      */
-    static Path provide(Path folder, String fileName, String sha256, Source source)
-            throws IOException {
+    static Path provide(NativeLoader loader, PrivateFolder levels, Path root, Path folder,
+            String fileName, String sha256, Source source) throws IOException {
         try {
-            if (!Files.isDirectory(folder)) { // asking first spares a warm start an exception
+            if (levels != null) {
+                levels.prepareBelow(root, folder);
+            } else if (!Files.isDirectory(folder)) { // asking first spares an exception
                 Files.createDirectories(folder);
             }
         } catch (IOException | RuntimeException e) {
             throw new IOException("cannot create the cache folder " + folder + ": " + describe(e),
                     e);
         }
-        Path temp = null;
+        sweep(folder, fileName);
+        Temporary temp = null;
         try {
             int i = 0;
             int retries = 0;
+            int held = 0;
             boolean justMoved = false;
             String lastFailure = "";
             while (i <= SIBLINGS) {
                 Path target = folder.resolve(candidate(fileName, i));
-                if (Files.isRegularFile(target) && sha256.equals(sha256(target))) {
-                    return target;
+                if (Files.isRegularFile(target) && usable(levels, target)) {
+                    try {
+                        if (sha256.equals(loader.link(target.toFile(), sha256))) {
+                            return target;
+                        }
+                    } catch (UnsatisfiedLinkError e) {
+                        if (e.getMessage() == null
+                                || !e.getMessage().contains(NativeLoader.HELD_ELSEWHERE)) {
+                            throw e;
+                        }
+                        held++; // bound to another class loader: this one needs the next
+                        justMoved = false;
+                        i++;
+                        continue;
+                    }
                 }
                 if (justMoved) {
                     // Changed under us after the rename: leave it, try the next name.
@@ -73,7 +105,8 @@ final class NativeCache {
                 }
                 try {
                     // One rename, replacing a wrong copy where the platform allows it.
-                    Files.move(temp, target, StandardCopyOption.ATOMIC_MOVE);
+                    Files.move(temp.path, target, StandardCopyOption.ATOMIC_MOVE);
+                    temp.close(); // unlocked before loading: Windows locks bar reading
                     temp = null;
                     justMoved = true;
                 } catch (IOException e) {
@@ -81,7 +114,8 @@ final class NativeCache {
                     // Another JVM may have put the right file there meanwhile;
                     // otherwise the wrong copy is locked and the next name is tried.
                     if (Files.isRegularFile(target) && sha256.equals(sha256(target))) {
-                        return target;
+                        justMoved = true; // as good as our own rename: load it, or move on
+                        continue;
                     }
                     if (!Files.exists(target) && retries < 3) {
                         // Nothing in the way: a virus scanner may still hold
@@ -93,17 +127,26 @@ final class NativeCache {
                 }
             }
             throw new IOException("no usable file in the cache folder " + folder + ": "
-                    + fileName + " and " + SIBLINGS
-                    + " numbered siblings hold other bytes and could not be replaced"
-                    + lastFailure);
+                    + fileName + " and its " + SIBLINGS + " numbered siblings are each "
+                    + "loaded by another class loader of this JVM (" + held + " of them) or "
+                    + "hold other bytes and could not be replaced" + lastFailure);
         } finally {
             if (temp != null) {
-                try {
-                    Files.deleteIfExists(temp);
-                } catch (IOException e) {
-                    // Only our own temporary file; a leftover is harmless.
-                }
+                temp.discard();
             }
+        }
+    }
+
+    /** A file that fails the checks is treated as a wrong copy: replaced, or passed over. */
+    private static boolean usable(PrivateFolder levels, Path file) {
+        if (levels == null) {
+            return true;
+        }
+        try {
+            levels.check(file);
+            return true;
+        } catch (IOException e) {
+            return false;
         }
     }
 
@@ -125,38 +168,112 @@ final class NativeCache {
                 : fileName.substring(0, dot) + "-" + i + fileName.substring(dot);
     }
 
-    private static Path writeChecked(Path folder, String fileName, String sha256, Source source)
-            throws IOException {
-        Path temp;
+    /** A temporary copy of {@code fileName}, as {@link #writeChecked} names them. */
+    static boolean isTemporary(String name, String fileName) {
+        return name.length() > fileName.length() + 5 && name.startsWith(fileName)
+                && name.charAt(fileName.length()) == '.' && name.endsWith(".tmp");
+    }
+
+    /**
+     * Deletes the temporary copies a JVM left behind when it died while
+     * writing: only those no process holds locked, and none just made,
+     * whose writer may not have locked it yet. A file that cannot be
+     * deleted is left for a later start.
+     */
+    static void sweep(Path folder, String fileName) {
+        long before = System.currentTimeMillis() - STALE_MILLIS;
+        try (DirectoryStream<Path> files = Files.newDirectoryStream(folder)) {
+            for (Path file : files) {
+                if (!isTemporary(file.getFileName().toString(), fileName)
+                        || Files.getLastModifiedTime(file).toMillis() > before) {
+                    continue;
+                }
+                boolean free = false;
+                try (FileChannel channel = FileChannel.open(file, StandardOpenOption.WRITE)) {
+                    FileLock lock = channel.tryLock();
+                    if (lock != null) {
+                        free = true;
+                        lock.release();
+                    }
+                } catch (OverlappingFileLockException e) {
+                    // Being written by another class loader of this JVM.
+                }
+                if (free) {
+                    Files.deleteIfExists(file);
+                }
+            }
+        } catch (IOException | RuntimeException e) {
+            // Left for a later start.
+        }
+    }
+
+    /** A temporary copy being written, locked until it is renamed or discarded. */
+    private static final class Temporary {
+        final Path path;
+        final FileChannel channel;
+
+        Temporary(Path path, FileChannel channel) {
+            this.path = path;
+            this.channel = channel;
+        }
+
+        void close() {
+            try {
+                channel.close();
+            } catch (IOException e) {
+                // Closing also releases the lock; nothing else to do.
+            }
+        }
+
+        void discard() {
+            close();
+            try {
+                Files.deleteIfExists(path);
+            } catch (IOException e) {
+                // Only our own temporary file; the next sweep takes it.
+            }
+        }
+    }
+
+    private static Temporary writeChecked(Path folder, String fileName, String sha256,
+            Source source) throws IOException {
+        Path path;
+        FileChannel channel;
         try {
-            temp = Files.createTempFile(folder, fileName + ".", ".tmp");
+            path = Files.createTempFile(folder, fileName + ".", ".tmp");
+            channel = FileChannel.open(path, StandardOpenOption.WRITE);
         } catch (IOException | RuntimeException e) {
             throw new IOException("cannot write in the cache folder " + folder + ": "
                     + describe(e), e);
         }
+        Temporary temp = new Temporary(path, channel);
         boolean kept = false;
         try {
             Sha256 digest = new Sha256();
-            try (InputStream in = source.open();
-                    OutputStream out = new FileOutputStream(temp.toFile())) {
+            try (InputStream in = source.open()) {
+                // Held until the rename, so that no sweep takes it meanwhile.
+                channel.lock();
                 byte[] buffer = new byte[65536];
                 for (int n; (n = in.read(buffer)) > 0;) {
                     digest.update(buffer, 0, n);
-                    out.write(buffer, 0, n);
+                    ByteBuffer bytes = ByteBuffer.wrap(buffer, 0, n);
+                    while (bytes.hasRemaining()) {
+                        channel.write(bytes);
+                    }
                 }
             } catch (IOException e) {
-                throw new IOException("cannot write " + temp + ": " + describe(e), e);
+                throw new IOException("cannot write " + path + ": " + describe(e), e);
             }
             String written = digest.hex();
             if (!written.equals(sha256)) {
-                throw new IOException("the jar's copy of " + fileName + " has SHA-256 " + written
+                throw new IOException("the copy of " + fileName + " has SHA-256 " + written
                         + ", its index says " + sha256);
             }
             kept = true;
             return temp;
         } finally {
             if (!kept) {
-                Files.deleteIfExists(temp);
+                temp.discard();
             }
         }
     }

@@ -1,7 +1,12 @@
 package net.orvek.vesk_orla.networkinfo;
 
+import java.io.Closeable;
 import java.io.File;
+import java.io.FileInputStream;
 import java.io.IOException;
+import java.io.InputStream;
+import java.nio.channels.Channels;
+import java.nio.channels.FileChannel;
 import java.nio.charset.Charset;
 import java.util.Locale;
 import java.util.Map;
@@ -14,8 +19,11 @@ import java.util.Properties;
  *     {@value #LIBRARY_PATH_PROPERTY}; when set, nothing else is tried;</li>
  * <li>the library the jar carries for this {@code os.name} and
  *     {@code os.arch}, put into a per-user cache by {@link NativeCache};</li>
- * <li>{@link System#loadLibrary} through {@code java.library.path}.</li>
+ * <li>the absolute folders on {@code java.library.path}: when the jar
+ *     carries a library for this platform, only a file with its SHA-256.</li>
  * </ol>
+ * A library counts as loaded once one of its native methods answers; a
+ * failed search is remembered and its reasons given again at once.
  * Everything about the JVM it runs in (properties, environment, how a file
  * is loaded, where the jar's resources are) comes through the constructor,
  * so tests can run the whole search on any platform.
@@ -30,8 +38,17 @@ final class NativeLoader {
     interface Linker {
         void load(String absolutePath);
 
-        void loadLibrary(String name);
+        /**
+         * Whether the library just loaded is Kestrun: one harmless call,
+         * which a bound library answers with false and no other effect.
+         */
+        default boolean bound() {
+            return !Vandrel.readVolumeInfo(null, null);
+        }
     }
+
+    /** The JVM's words when a library is bound to another class loader already. */
+    static final String HELD_ELSEWHERE = "already loaded in another classloader";
 
     /**
      * The JVM's own calls. Not a Linker object: on a warm start each class
@@ -42,17 +59,31 @@ final class NativeLoader {
     final Class<?> resources;
     final Properties properties;
     final Map<String, String> environment;
+    final PrivateFolder.Access access;
     private final Linker linker;
     private volatile String loaded;
+    /** The first search's failure, given again to every later call. */
+    private volatile String failed;
     /** Written before {@link #loaded}, read after it. */
     String origin;
+    /**
+     * Set by {@link #cacheFolder} during a search: the folder whose every
+     * level down to the library is checked, or null for the user's profile.
+     */
+    File checkedRoot;
 
     NativeLoader(Class<?> resources, Properties properties, Map<String, String> environment,
             Linker linker) {
+        this(resources, properties, environment, linker, PrivateFolder.FILES);
+    }
+
+    NativeLoader(Class<?> resources, Properties properties, Map<String, String> environment,
+            Linker linker, PrivateFolder.Access access) {
         this.resources = resources;
         this.properties = properties;
         this.environment = environment;
         this.linker = linker;
+        this.access = access;
     }
 
     /**
@@ -67,25 +98,69 @@ final class NativeLoader {
         }
         synchronized (this) {
             if (loaded == null) {
-                loaded = search();
+                if (failed == null) {
+                    try {
+                        loaded = search();
+                    } catch (UnsatisfiedLinkError e) {
+                        failed = e.getMessage();
+                        throw e;
+                    }
+                } else {
+                    throw new UnsatisfiedLinkError(failed);
+                }
             }
             return loaded;
         }
     }
 
-    void link(String absolutePath) {
+    /**
+     * Loads {@code file} when its SHA-256 is {@code sha256} (any, for null)
+     * and checks that it is Kestrun. On Windows the file stays open from
+     * before the hash until the load has returned, with writing, renaming
+     * and deleting denied, so what is loaded is what was hashed.
+     *
+     * @return the file's SHA-256; nothing was loaded when it is not {@code sha256}
+     * @throws UnsatisfiedLinkError when the platform refuses the file, or it
+     *         loads but is not Kestrun
+     */
+    String link(File file, String sha256) throws IOException {
+        Closeable held;
+        InputStream in;
+        if (RuntimeFacts.WINDOWS) {
+            FileChannel channel = FileChannel.open(file.toPath(), RuntimeFacts.HELD);
+            held = channel;
+            in = Channels.newInputStream(channel);
+        } else {
+            // Nothing to deny off Windows; the folder checks stand for it.
+            in = new FileInputStream(file);
+            held = in;
+        }
+        try {
+            String actual = Sha256.of(in);
+            if (sha256 == null || sha256.equals(actual)) {
+                link(file.getAbsolutePath());
+            }
+            return actual;
+        } finally {
+            held.close();
+        }
+    }
+
+    private void link(String absolutePath) {
         if (linker == SYSTEM) {
             System.load(absolutePath);
         } else {
             linker.load(absolutePath);
         }
-    }
-
-    void linkLibrary(String name) {
-        if (linker == SYSTEM) {
-            System.loadLibrary(name);
-        } else {
-            linker.loadLibrary(name);
+        boolean bound;
+        try {
+            bound = linker == SYSTEM ? !Vandrel.readVolumeInfo(null, null) : linker.bound();
+        } catch (UnsatisfiedLinkError e) {
+            bound = false;
+        }
+        if (!bound) {
+            throw new UnsatisfiedLinkError(absolutePath
+                    + " loaded, but it is not Kestrun: Vandrel's native methods are not in it");
         }
     }
 
@@ -122,11 +197,29 @@ final class NativeLoader {
         for (int i = 0; i < index.length; i += 3) {
             if (index[i].equals(platform)) {
                 try {
-                    File cached = new File(cacheFolder(osName, NativeIndex.version(),
-                            index[i + 1]), index[i + 2]);
-                    if (cached.isFile() && index[i + 1].equals(Sha256.ofFile(cached))) {
+                    File folder = cacheFolder(osName, NativeIndex.version(), index[i + 1]);
+                    File cached = new File(folder, index[i + 2]);
+                    if (!cached.isFile()) {
+                        return null;
+                    }
+                    if (checkedRoot != null) {
+                        PrivateFolder levels = new PrivateFolder(access);
+                        levels.check(checkedRoot.toPath());
+                        for (File level = folder; !level.equals(checkedRoot);
+                                level = level.getParentFile()) {
+                            levels.check(level.toPath());
+                        }
+                        levels.check(cached.toPath());
+                    }
+                    if (index[i + 1].equals(link(cached, index[i + 1]))) {
                         origin = cached.getPath();
-                        link(origin);
+                        String[] names = folder.list();
+                        for (int n = 0; names != null && n < names.length; n++) {
+                            if (NativeCache.isTemporary(names[n], index[i + 2])) {
+                                NativeCache.sweep(folder.toPath(), index[i + 2]);
+                                break;
+                            }
+                        }
                         return baseName(index[i + 2]);
                     }
                 } catch (IOException | LinkageError | RuntimeException e) {
@@ -150,6 +243,7 @@ final class NativeLoader {
         }
         String override = properties.getProperty(CACHE_DIR_PROPERTY, "");
         boolean windows = osName.startsWith("Windows");
+        checkedRoot = null;
         // java.io rather than NIO: a warm start then never pays for setting up
         // NIO's file system, which a fresh JVM has not done yet.
         File base;
@@ -167,14 +261,19 @@ final class NativeLoader {
         File folder = new File(new File(base, version), sha256.substring(0, 16)).getAbsoluteFile();
         String encoding = properties.getProperty("sun.jnu.encoding", "");
         if (encodable(folder.toString(), encoding)) {
+            // A folder named by the property is anyone's until checked.
+            checkedRoot = override.isEmpty() ? null : base.getAbsoluteFile();
             return folder;
         }
         if (!windows) {
             throw new IOException(PrivateFolder.unencodable(folder, encoding) + "; set "
                     + CACHE_DIR_PROPERTY);
         }
-        return PrivateFolder.fallback(folder, encoding, properties.getProperty("user.name", ""),
-                environment, version + File.separator + sha256.substring(0, 16));
+        File fallback = new PrivateFolder(access).fallback(folder, encoding,
+                properties.getProperty("user.name", ""), environment,
+                version + File.separator + sha256.substring(0, 16));
+        checkedRoot = fallback.getParentFile().getParentFile();
+        return fallback;
     }
 
     /** Whether every character of {@code path} has a byte form in {@code encoding}. */
@@ -186,10 +285,15 @@ final class NativeLoader {
         if (i == path.length() || encoding.isEmpty()) {
             return true;
         }
+        if (encoding.equalsIgnoreCase("UTF-8") || encoding.equalsIgnoreCase("UTF8")) {
+            return true; // always present, and it holds every character
+        }
         try {
             return Charset.forName(encoding).newEncoder().canEncode(path);
         } catch (RuntimeException e) {
-            return true; // an encoding the JVM does not know: no grounds to refuse the path
+            // A native image may leave the JVM's own encoding out: the path
+            // cannot be told safe, and the fallback folder's path is ASCII.
+            return false;
         }
     }
 

@@ -1,6 +1,7 @@
 package net.orvek.vesk_orla.networkinfo;
 
 import java.io.File;
+import java.io.FileInputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.net.URL;
@@ -37,7 +38,7 @@ final class NativeSearch {
             String fallbackName = embeddedFile != null ? embeddedFile
                     : known != null ? System.mapLibraryName(known) : null;
             try {
-                return loadExplicit(explicit, fallbackName);
+                return loadExplicit(osName, explicit, fallbackName);
             } catch (IOException | LinkageError | RuntimeException e) {
                 line(tried, NativeLoader.LIBRARY_PATH_PROPERTY + "=" + explicit, e);
                 throw failure(osName, osArch, tried.append("  (nothing else is tried while "
@@ -63,23 +64,61 @@ final class NativeSearch {
         }
 
         String name = Vandrel.libraryFor(osArch);
-        String where = "java.library.path="
-                + loader.properties.getProperty("java.library.path", "");
+        String path = loader.properties.getProperty("java.library.path", "");
         if (name == null) {
-            line(tried, where, "Kestrun has no library for os.arch " + osArch);
+            line(tried, "java.library.path=" + path, "Kestrun has no library for os.arch "
+                    + osArch);
         } else {
-            try {
-                loader.linkLibrary(name);
-                loader.origin = where;
-                return name;
-            } catch (LinkageError | RuntimeException e) {
-                line(tried, where, e);
+            String found = fromLibraryPath(path, embeddedFile != null ? embeddedFile
+                    : System.mapLibraryName(name), embeddedFile != null ? index[at + 1] : null,
+                    tried);
+            if (found != null) {
+                return found;
             }
         }
         throw failure(osName, osArch, tried);
     }
 
-    private String loadExplicit(String value, String fileName) throws IOException {
+    /**
+     * The library-path step. Only absolute entries count: "." or a relative
+     * entry would make the current folder, which anyone may have chosen, a
+     * source of code. When the jar carries the platform's library, a file
+     * there loads only with the jar's SHA-256; anything else is a line.
+     */
+    private String fromLibraryPath(String path, String fileName, String sha256,
+            StringBuilder tried) {
+        String where = "java.library.path=" + path;
+        boolean any = false;
+        for (String entry : path.split(File.pathSeparator, -1)) {
+            if (entry.isEmpty() || !new File(entry).isAbsolute()) {
+                continue;
+            }
+            File file = new File(entry, fileName);
+            if (!file.isFile()) {
+                continue;
+            }
+            any = true;
+            try {
+                String actual = loader.link(file.getAbsoluteFile(), sha256);
+                if (sha256 == null || sha256.equals(actual)) {
+                    loader.origin = file.getAbsolutePath();
+                    return NativeLoader.baseName(fileName);
+                }
+                line(tried, where, file.getAbsolutePath() + " has SHA-256 " + actual
+                        + ", not that of the jar's copy, " + sha256);
+            } catch (IOException | LinkageError | RuntimeException e) {
+                line(tried, where + ": " + file.getAbsolutePath(), e);
+            }
+        }
+        if (!any) {
+            line(tried, where, "no " + fileName + " in its absolute folders ('.' and relative"
+                    + " folders are not searched)");
+        }
+        return null;
+    }
+
+    private String loadExplicit(String osName, String value, String fileName)
+            throws IOException {
         File file = new File(value);
         if (file.isDirectory()) {
             if (fileName == null) {
@@ -90,9 +129,34 @@ final class NativeSearch {
         if (!file.isFile()) {
             throw new IOException("no file " + file.getAbsolutePath());
         }
-        loader.link(file.getAbsolutePath());
-        loader.origin = file.getAbsolutePath();
+        final File source = file.getAbsoluteFile();
+        try {
+            loader.link(source, null);
+            loader.origin = source.getPath();
+        } catch (UnsatisfiedLinkError e) {
+            if (e.getMessage() == null || !e.getMessage().contains(NativeLoader.HELD_ELSEWHERE)) {
+                throw e;
+            }
+            // Bound to another class loader: this one gets a copy of its own
+            // in the cache folder, checked against the file's own SHA-256.
+            String sha256 = Sha256.ofFile(source);
+            File folder = loader.cacheFolder(osName, NativeIndex.version(), sha256);
+            Path copy = provide(folder, source.getName(), sha256, new NativeCache.Source() {
+                @Override
+                public InputStream open() throws IOException {
+                    return new FileInputStream(source);
+                }
+            });
+            loader.origin = copy.toAbsolutePath().toString() + " (a copy of " + source + ")";
+        }
         return NativeLoader.baseName(file.getName());
+    }
+
+    private Path provide(File folder, String fileName, String sha256,
+            NativeCache.Source source) throws IOException {
+        File root = loader.checkedRoot;
+        return NativeCache.provide(loader, root == null ? null : new PrivateFolder(loader.access),
+                root == null ? null : root.toPath(), folder.toPath(), fileName, sha256, source);
     }
 
     private String loadEmbedded(final String resource, File folder, String fileName,
@@ -115,9 +179,8 @@ final class NativeSearch {
                 return url.openStream();
             }
         };
-        Path file = NativeCache.provide(folder.toPath(), fileName, sha256, source);
+        Path file = provide(folder, fileName, sha256, source);
         loader.origin = file.toAbsolutePath().toString();
-        loader.link(loader.origin);
         return NativeLoader.baseName(fileName);
     }
 
@@ -146,19 +209,9 @@ final class NativeSearch {
             message.append("Kestrun runs on Windows only; this JVM reports os.name ")
                     .append(osName).append(" and os.arch ").append(osArch).append(".\n");
         }
-        String module = moduleName();
+        String module = RuntimeFacts.moduleName();
         message.append("Kestrun").append(module == null ? "" : " (module " + module + ")")
                 .append(" could not be loaded. Tried, in order:\n").append(tried);
         return new UnsatisfiedLinkError(message.toString().trim());
-    }
-
-    /** The name of the module this class is in; null on Java 8 or on the class path. */
-    private static String moduleName() {
-        try {
-            Object module = Class.class.getMethod("getModule").invoke(NativeLoader.class);
-            return (String) module.getClass().getMethod("getName").invoke(module);
-        } catch (ReflectiveOperationException | RuntimeException e) {
-            return null;
-        }
     }
 }

@@ -51,14 +51,19 @@ final class Sha256 {
 
     /** SHA-256 of a file as 64 lower-case hex digits. */
     static String ofFile(java.io.File file) throws java.io.IOException {
-        Sha256 digest = new Sha256();
         // FileInputStream is loaded with the JVM; the NIO streams' classes cost
         // a few milliseconds more on the first start.
         try (java.io.InputStream in = new java.io.FileInputStream(file)) {
-            byte[] buffer = new byte[65536];
-            for (int n; (n = in.read(buffer)) > 0;) {
-                digest.update(buffer, 0, n);
-            }
+            return of(in);
+        }
+    }
+
+    /** SHA-256 of what remains in {@code in} as 64 lower-case hex digits; leaves it open. */
+    static String of(java.io.InputStream in) throws java.io.IOException {
+        Sha256 digest = new Sha256();
+        byte[] buffer = new byte[65536];
+        for (int n; (n = in.read(buffer)) > 0;) {
+            digest.update(buffer, 0, n);
         }
         return digest.hex();
     }

@@ -57,9 +57,9 @@ public final class Vandrel {
     }
 
     /**
-     * Loads the build that matches this virtual machine, {@value #LIBRARY_64}
-     * or {@value #LIBRARY_32}, needing no configuration. It looks, in this
-     * order:
+     * Loads the build that matches this virtual machine, {@value #LIBRARY_64},
+     * {@value #LIBRARY_32} or {@value #LIBRARY_ARM64}, needing no
+     * configuration. It looks, in this order:
      * <ol>
      * <li>at the file, or the folder holding it, named by the system property
      *     {@code kestrun.library.path}; when that property is set and nothing
@@ -70,11 +70,22 @@ public final class Vandrel {
      *     a folder {@code kestrun-<user>} under {@code java.io.tmpdir}
      *     elsewhere, or {@code <kestrun.cache.dir>\<version>\<hash>} when that
      *     system property is set. A copy already there is loaded as it is
-     *     after its SHA-256 is checked;</li>
-     * <li>on {@code java.library.path}, through {@link System#loadLibrary}.</li>
+     *     after its SHA-256 is checked, with the file held open against
+     *     change until it is loaded. A folder named by
+     *     {@code kestrun.cache.dir} must, at every level down to the library,
+     *     belong to this user (or to SYSTEM, Administrators or
+     *     TrustedInstaller) and let no one else change it;</li>
+     * <li>in the absolute folders on {@code java.library.path} (never
+     *     {@code .} or a relative one): when the jar carries a library for
+     *     this platform, only a file with the same SHA-256.</li>
      * </ol>
-     * Safe to call from several threads at once; once it has succeeded, every
-     * further call returns the same name at once.
+     * A library counts as loaded once one of its native methods answers.
+     * Each class loader that loads this class gets a library file of its own
+     * (the JVM binds a file to one class loader): when the file is bound to
+     * another class loader, a numbered copy beside the cached one is loaded
+     * instead. Safe to call from several threads at once; once it has
+     * succeeded, every further call returns the same name at once, and once
+     * it has failed, every further call fails at once with the same message.
      *
      * @return the name of the library loaded
      * @throws UnsatisfiedLinkError when nothing could be loaded; the message

@@ -151,6 +151,29 @@ class ChildJvmTest {
         assertEquals(1, filesUnder(cache).size(), filesUnder(cache).toString());
     }
 
+    /**
+     * Three class loaders at once each load a file of their own; after one
+     * is dropped and its library unloaded, a fourth loads that file again.
+     */
+    @Test
+    void everyClassLoaderGetsTheLibraryAndFreedCopiesAreReused() throws Exception {
+        Path cache = dir.toPath().resolve("cache");
+        String jar = System.getProperty("kestrun.hostClasspath").split(File.pathSeparator)[0];
+        String[] out = finish("loaders", start("loaders", "kestrun.testClasspath",
+                "net.orvek.vesk_orla.networkinfo.testing.ClassLoadersMain",
+                "-Dkestrun.cache.dir=" + cache, "-Dkestrun.hostJar=" + jar))[0].split("\\R");
+        List<Path> files = filesUnder(cache);
+        assertEquals(3, files.size(), files.toString());
+        String all = files.stream().map(file -> file.getFileName().toString()).sorted()
+                .collect(Collectors.toList()).toString();
+        assertEquals("three: " + all, out[0]);
+        assertEquals(2, out[1].split(",").length, out[1]);
+        assertEquals("four: " + all, out[2]);
+        for (Path file : files) {
+            assertEquals(NativeCache.sha256(files.get(0)), NativeCache.sha256(file));
+        }
+    }
+
     @Test
     void libraryPathPropertyWinsOverTheEmbeddedCopy() throws Exception {
         Path cache = dir.toPath().resolve("cache");

@@ -30,11 +30,6 @@ public final class RealDllLoadMain {
                     public void load(String absolutePath) {
                         System.load(host);
                     }
-
-                    @Override
-                    public void loadLibrary(String library) {
-                        throw new UnsatisfiedLinkError("not on java.library.path: " + library);
-                    }
                 }).load();
         long micros = (System.nanoTime() - start) / 1000;
         cpu = (threads.getCurrentThreadCpuTime() - cpu) / 1000;
