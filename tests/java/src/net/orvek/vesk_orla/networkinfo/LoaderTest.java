@@ -416,8 +416,10 @@ class LoaderTest {
         Path planted = Files.write(Files.createDirectories(dir.resolve("planted"))
                 .resolve("Kestrun-win32x86_64.dll"), new byte[] {1});
         Path blocker = Files.write(dir.resolve("not-a-folder"), new byte[] {1});
+        // A relative entry that leads to the same good file must be passed over too.
+        Path here = Paths.get("").toAbsolutePath();
         String path = String.join(File.pathSeparator, planted.getParent().toString(), "",
-                ".", "planted", good.toString());
+                ".", here.relativize(good).toString(), good.toString());
         recorder.loaded.clear();
         loader("Windows 10", "amd64", recorder, "kestrun.cache.dir", blocker.toString(),
                 "java.library.path", path).load();
@@ -434,7 +436,8 @@ class LoaderTest {
         Path other = Files.write(Files.createDirectories(dir.resolve("any")).resolve(
                 System.mapLibraryName("Kestrun-win32x86_64")), new byte[] {2});
         loader("Linux", "amd64", recorder, "java.library.path",
-                "any" + File.pathSeparator + other.getParent()).load();
+                here.relativize(other.getParent()) + File.pathSeparator + other.getParent())
+                .load();
         assertEquals(other.toString(), recorder.loaded.get(1));
     }
 
