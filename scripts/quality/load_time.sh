@@ -8,6 +8,10 @@
 #     hashed and checked in the cache; only the platform's load itself gets
 #     the host library, as a DLL cannot load here (RealDllLoadMain).
 #   JAR=path: another kestrun.jar (or, for KIND=host, test jar) to time.
+#   CHECKED=1: the cache folder is named by kestrun.cache.dir, whose every
+#     level is then checked for other writers on each start; otherwise it is
+#     the default per-user folder (LOCALAPPDATA, or java.io.tmpdir off
+#     Windows), pointed into a temporary folder.
 # usage: scripts/quality/load_time.sh [RUNS] [BUILD_DIR]
 set -euo pipefail
 runs=${1:-11}
@@ -33,8 +37,14 @@ case $kind in
 esac
 echo "load_time: $runs cold and $runs warm starts of $main on $java" >&2
 
+if [ "${CHECKED:-0}" = 1 ]; then
+  where=(-Dkestrun.cache.dir="$cache/cache")
+else
+  where=(-Djava.io.tmpdir="$cache/cache")
+fi
 once() {
-  "$java" -Dkestrun.cache.dir="$cache/cache" \
+  mkdir -p "$cache/cache"
+  LOCALAPPDATA="$cache/cache" "$java" "${where[@]}" \
     -Dkestrun.library="$(ls "$build"/tests/java/stripped/*)" -cp "$classpath" "$main" \
     2>/dev/null | head -n 1
 }

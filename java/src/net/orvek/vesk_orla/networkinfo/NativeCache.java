@@ -168,12 +168,6 @@ final class NativeCache {
                 : fileName.substring(0, dot) + "-" + i + fileName.substring(dot);
     }
 
-    /** A temporary copy of {@code fileName}, as {@link #writeChecked} names them. */
-    static boolean isTemporary(String name, String fileName) {
-        return name.length() > fileName.length() + 5 && name.startsWith(fileName)
-                && name.charAt(fileName.length()) == '.' && name.endsWith(".tmp");
-    }
-
     /**
      * Deletes the temporary copies a JVM left behind when it died while
      * writing: only those no process holds locked, and none just made,
@@ -184,7 +178,7 @@ final class NativeCache {
         long before = System.currentTimeMillis() - STALE_MILLIS;
         try (DirectoryStream<Path> files = Files.newDirectoryStream(folder)) {
             for (Path file : files) {
-                if (!isTemporary(file.getFileName().toString(), fileName)
+                if (!NativeLoader.isTemporary(file.getFileName().toString(), fileName)
                         || Files.getLastModifiedTime(file).toMillis() > before) {
                     continue;
                 }

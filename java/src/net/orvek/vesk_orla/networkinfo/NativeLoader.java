@@ -59,6 +59,7 @@ final class NativeLoader {
     final Class<?> resources;
     final Properties properties;
     final Map<String, String> environment;
+    /** How folders are checked; null for the file system's own answers. */
     final PrivateFolder.Access access;
     private final Linker linker;
     private volatile String loaded;
@@ -74,7 +75,9 @@ final class NativeLoader {
 
     NativeLoader(Class<?> resources, Properties properties, Map<String, String> environment,
             Linker linker) {
-        this(resources, properties, environment, linker, PrivateFolder.FILES);
+        // Not PrivateFolder's own access: loading that class costs a warm
+        // start that never checks a folder several milliseconds.
+        this(resources, properties, environment, linker, null);
     }
 
     NativeLoader(Class<?> resources, Properties properties, Map<String, String> environment,
@@ -126,7 +129,7 @@ final class NativeLoader {
     String link(File file, String sha256) throws IOException {
         Closeable held;
         InputStream in;
-        if (RuntimeFacts.WINDOWS) {
+        if (File.separatorChar == '\\') { // this JVM is on Windows, whatever os.name says
             FileChannel channel = FileChannel.open(file.toPath(), RuntimeFacts.HELD);
             held = channel;
             in = Channels.newInputStream(channel);
@@ -215,7 +218,7 @@ final class NativeLoader {
                         origin = cached.getPath();
                         String[] names = folder.list();
                         for (int n = 0; names != null && n < names.length; n++) {
-                            if (NativeCache.isTemporary(names[n], index[i + 2])) {
+                            if (isTemporary(names[n], index[i + 2])) {
                                 NativeCache.sweep(folder.toPath(), index[i + 2]);
                                 break;
                             }
@@ -332,6 +335,15 @@ final class NativeLoader {
             }
         }
         return kept.toString();
+    }
+
+    /**
+     * A temporary copy of {@code fileName}, as {@link NativeCache} names them;
+     * here so that a warm start needs no NativeCache class.
+     */
+    static boolean isTemporary(String name, String fileName) {
+        return name.length() > fileName.length() + 5 && name.startsWith(fileName)
+                && name.charAt(fileName.length()) == '.' && name.endsWith(".tmp");
     }
 
     static String baseName(String fileName) {

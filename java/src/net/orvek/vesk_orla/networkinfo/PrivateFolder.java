@@ -77,11 +77,21 @@ final class PrivateFolder {
 
         /** The owner of a file this process has just created. */
         UserPrincipal self() throws IOException {
-            Path probe = Files.createTempFile("kestrun-owner", ".probe");
+            // Named here and made through java.io rather than by createTempFile,
+            // whose random names set up SecureRandom and whose channel classes
+            // would cost a warm start more than the rest of it.
+            File probe = new File(System.getProperty("java.io.tmpdir"), "kestrun-owner-"
+                    + Long.toHexString(System.nanoTime()) + "-"
+                    + Integer.toHexString(System.identityHashCode(this)) + ".probe");
+            if (!probe.createNewFile()) {
+                throw new IOException("cannot make " + probe + " to learn who this process is");
+            }
             try {
-                return Files.getOwner(probe, LinkOption.NOFOLLOW_LINKS);
+                return Files.getOwner(probe.toPath(), LinkOption.NOFOLLOW_LINKS);
             } finally {
-                Files.deleteIfExists(probe);
+                if (!probe.delete()) {
+                    probe.deleteOnExit();
+                }
             }
         }
 
@@ -117,8 +127,9 @@ final class PrivateFolder {
     private UserPrincipal self;
     private List<UserPrincipal> trusted;
 
+    /** With null, the file system's own answers. */
     PrivateFolder(Access access) {
-        this.access = access;
+        this.access = access != null ? access : FILES;
     }
 
     static String unencodable(File folder, String encoding) {
