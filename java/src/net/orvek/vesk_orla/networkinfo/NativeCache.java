@@ -178,26 +178,35 @@ final class NativeCache {
         long before = System.currentTimeMillis() - STALE_MILLIS;
         try (DirectoryStream<Path> files = Files.newDirectoryStream(folder)) {
             for (Path file : files) {
-                if (!NativeLoader.isTemporary(file.getFileName().toString(), fileName)
-                        || Files.getLastModifiedTime(file).toMillis() > before) {
-                    continue;
-                }
-                boolean free = false;
-                try (FileChannel channel = FileChannel.open(file, StandardOpenOption.WRITE)) {
-                    FileLock lock = channel.tryLock();
-                    if (lock != null) {
-                        free = true;
-                        lock.release();
-                    }
-                } catch (OverlappingFileLockException e) {
-                    // Being written by another class loader of this JVM.
-                }
-                if (free) {
-                    Files.deleteIfExists(file);
+                if (NativeLoader.isTemporary(file.getFileName().toString(), fileName)) {
+                    sweepOne(file, before);
                 }
             }
         } catch (IOException | RuntimeException e) {
             // Left for a later start.
+        }
+    }
+
+    private static void sweepOne(Path file, long before) {
+        try {
+            if (Files.getLastModifiedTime(file).toMillis() > before) {
+                return;
+            }
+            boolean free = false;
+            try (FileChannel channel = FileChannel.open(file, StandardOpenOption.WRITE)) {
+                FileLock lock = channel.tryLock();
+                if (lock != null) {
+                    free = true;
+                    lock.release();
+                }
+            } catch (OverlappingFileLockException e) {
+                // Being written by another class loader of this JVM.
+            }
+            if (free) {
+                Files.deleteIfExists(file);
+            }
+        } catch (IOException | RuntimeException e) {
+            // Someone else's, or gone meanwhile: left alone.
         }
     }
 

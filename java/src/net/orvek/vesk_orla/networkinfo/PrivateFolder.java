@@ -161,9 +161,7 @@ final class PrivateFolder {
                 : environment.getOrDefault("SystemDrive", "C:") + "\\ProgramData")
                 .toAbsolutePath();
         String first = null;
-        if (!Files.isDirectory(parent)) {
-            Files.createDirectories(parent); // there on Windows; not always in tests
-        }
+        IOException last = null;
         for (int i = 0; i <= SIBLINGS; i++) {
             Path owned = parent.resolve(i == 0 ? name : name + "-" + i);
             File fallback = new File(owned.toFile(), below);
@@ -171,19 +169,20 @@ final class PrivateFolder {
                 throw new IOException(why + "; neither can the fallback " + fallback);
             }
             try {
+                if (!Files.isDirectory(parent)) {
+                    Files.createDirectories(parent); // there on Windows; not always in tests
+                }
                 prepare(owned);
                 return fallback;
             } catch (IOException | RuntimeException e) {
+                last = new IOException(NativeCache.describe(e), e);
                 if (first == null) {
                     first = "the fallback " + fallback + " failed: " + NativeCache.describe(e);
-                } else if (i == SIBLINGS) {
-                    throw new IOException(why + "; " + first + "; so did its " + SIBLINGS
-                            + " numbered siblings, the last with " + NativeCache.describe(e),
-                            e);
                 }
             }
         }
-        throw new AssertionError("unreachable");
+        throw new IOException(why + "; " + first + "; so did its " + SIBLINGS
+                + " numbered siblings, the last with " + last.getMessage(), last);
     }
 
     /**
