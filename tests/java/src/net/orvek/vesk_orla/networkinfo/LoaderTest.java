@@ -93,6 +93,12 @@ class LoaderTest {
 
     private NativeLoader loader(String osName, String arch, Recorder recorder,
             Map<String, String> environment, String... properties) {
+        return loader(osName, arch, recorder, environment, null, properties);
+    }
+
+    private NativeLoader loader(String osName, String arch, Recorder recorder,
+            Map<String, String> environment, PrivateFolder.Access access,
+            String... properties) {
         Properties p = new Properties();
         p.setProperty("os.name", osName);
         p.setProperty("os.arch", arch);
@@ -100,7 +106,7 @@ class LoaderTest {
         for (int i = 0; i < properties.length; i += 2) {
             p.setProperty(properties[i], properties[i + 1]);
         }
-        return new NativeLoader(Vandrel.class, p, environment, recorder);
+        return new NativeLoader(Vandrel.class, p, environment, recorder, access);
     }
 
     private static Properties index() throws Exception {
@@ -250,10 +256,7 @@ class LoaderTest {
                 PosixFilePermissions.toString(Files.getPosixFilePermissions(sibling)));
     }
 
-    /**
-     * Windows access lists for Linux files: the user owns everything and may
-     * do anything, unless {@code owners} or {@code lists} say otherwise.
-     */
+    /** Windows access lists for Linux files: the user's, in full, unless the maps say otherwise. */
     static final class FakeAcl extends PrivateFolder.Access {
         static final UserPrincipal USER = () -> "HOST\\user";
         static final UserPrincipal OTHER = () -> "HOST\\other";
@@ -262,8 +265,8 @@ class LoaderTest {
         final Map<Path, List<AclEntry>> lists = new HashMap<>();
 
         static AclEntry entry(AclEntryType type, UserPrincipal who, AclEntryPermission... what) {
-            return AclEntry.newBuilder().setType(type).setPrincipal(who)
-                    .setPermissions(what).build();
+            return AclEntry.newBuilder().setType(type).setPrincipal(who).setPermissions(what)
+                    .build();
         }
 
         @Override
@@ -273,8 +276,8 @@ class LoaderTest {
 
         @Override
         List<AclEntry> acl(Path path) {
-            return lists.getOrDefault(path, Collections.singletonList(entry(AclEntryType.ALLOW,
-                    USER, AclEntryPermission.values())));
+            return lists.getOrDefault(path, Collections.singletonList(
+                    entry(AclEntryType.ALLOW, USER, AclEntryPermission.values())));
         }
 
         @Override
@@ -342,14 +345,8 @@ class LoaderTest {
 
     private NativeLoader loader(Recorder recorder, PrivateFolder.Access access,
             String... properties) {
-        Properties p = new Properties();
-        p.setProperty("os.name", "Windows 10");
-        p.setProperty("os.arch", "amd64");
-        for (int i = 0; i < properties.length; i += 2) {
-            p.setProperty(properties[i], properties[i + 1]);
-        }
-        return new NativeLoader(Vandrel.class, p, Collections.<String, String>emptyMap(),
-                recorder, access);
+        return loader("Windows 10", "amd64", recorder, Collections.emptyMap(), access,
+                properties);
     }
 
     /** A cached copy whose bytes changed is never loaded: checked on every start, then repaired. */

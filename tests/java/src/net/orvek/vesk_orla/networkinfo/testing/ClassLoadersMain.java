@@ -31,7 +31,6 @@ public final class ClassLoadersMain {
         }
         TreeSet<String> three = mapped(cache);
         System.out.println("three: " + three);
-
         WeakReference<ClassLoader> dropped = new WeakReference<>(loaders.remove(1));
         TreeSet<String> left = mapped(cache);
         // Collected, then unloaded by the JVM's cleaner: a bounded wait.
