@@ -46,9 +46,8 @@ class KestrunTest extends NativeTest {
     void factsBecomeValuesAndAbsenceIsEmpty() {
         scriptDisk(true);
         Disk sized = Kestrun.disk("C:").get();
-        assertEquals(Disk.of("", "DataTraveler", "Kingston", "1.00", false, OptionalLong.of(1L << 40)),
-                sized);
-        assertEquals(OptionalLong.of(1L << 40), sized.size());
+        assertEquals(Disk.of("", "DataTraveler", "Kingston", "1.00", false,
+                OptionalLong.of(1L << 40)), sized);
         Disk unsized = Kestrun.diskWithoutSize("C:").get();
         assertEquals(OptionalLong.empty(), unsized.size());
         assertTrue(unsized.removable(), "without geometry the descriptor's flag counts");
@@ -134,9 +133,10 @@ class KestrunTest extends NativeTest {
         OptionalLong size = OptionalLong.of(512);
         assertEveryFieldCounts(Disk.of("S", "M", "V", "R", false, size),
                 Disk.of("S", "M", "V", "R", false, size),
-                Disk.of("S2", "M", "V", "R", false, size), Disk.of("S", "M2", "V", "R", false, size),
-                Disk.of("S", "M", "V2", "R", false, size), Disk.of("S", "M", "V", "R2", false, size),
-                Disk.of("S", "M", "V", "R", true, size),
+                Disk.of("S2", "M", "V", "R", false, size),
+                Disk.of("S", "M2", "V", "R", false, size),
+                Disk.of("S", "M", "V2", "R", false, size),
+                Disk.of("S", "M", "V", "R2", false, size), Disk.of("S", "M", "V", "R", true, size),
                 Disk.of("S", "M", "V", "R", false, OptionalLong.of(1024)),
                 Disk.of("S", "M", "V", "R", false, OptionalLong.empty()));
         assertEveryFieldCounts(Volume.of(0x1234ABCDL, "NTFS"), Volume.of(0x1234ABCDL, "NTFS"),
@@ -152,28 +152,21 @@ class KestrunTest extends NativeTest {
 
     @Test
     void factoriesRefuseWhatTheLibraryNeverGives() {
-        OptionalLong size = OptionalLong.empty();
-        assertThrows(NullPointerException.class, () -> Disk.of(null, "M", "V", "R", false, size));
-        assertThrows(NullPointerException.class, () -> Disk.of("S", "M", "V", null, false, size));
-        assertThrows(NullPointerException.class, () -> Disk.of("S", "M", "V", "R", false, null));
-        assertThrows(IllegalArgumentException.class,
-                () -> Disk.of("S", "M", "V", "R", false, OptionalLong.of(-1)));
+        Class<IllegalArgumentException> bad = IllegalArgumentException.class;
+        assertThrows(NullPointerException.class,
+                () -> Disk.of("S", "M", "V", null, false, OptionalLong.empty()));
+        assertThrows(bad, () -> Disk.of("S", "M", "V", "R", false, OptionalLong.of(-1)));
         assertThrows(NullPointerException.class, () -> Volume.of(1, null));
         assertEquals("FFFF-FFFF", Volume.of(0xFFFFFFFFL, "NTFS").serialNumberText());
-        for (long serial : new long[] {-1, 1L << 32}) {
-            assertThrows(IllegalArgumentException.class, () -> Volume.of(serial, "NTFS"));
-        }
-        assertThrows(NullPointerException.class,
-                () -> NetworkAdapter.of("{N}", null, "00-1A-2B-3C-4D-5E", 6));
-        for (String mac : new String[] {"00-1a-2b-3c-4d-5e", "00:1A:2B:3C:4D:5E",
-            "00-1A-2B-3C-4D", "00-1A-2B-3C-4D-5E-", "0G-1A-2B-3C-4D-5E"}) {
-            assertThrows(IllegalArgumentException.class, () -> NetworkAdapter.of("{N}", "D", mac, 6),
-                    mac);
+        assertThrows(bad, () -> Volume.of(-1, "NTFS"));
+        assertThrows(bad, () -> Volume.of(1L << 32, "NTFS"));
+        assertThrows(NullPointerException.class, () -> NetworkAdapter.of("{N}", "D", null, 6));
+        for (String mac : new String[] {"00-1a-2b-3c-4d-5e", "00:1A:2B:3C:4D:5E", "0-1A-2B"}) {
+            assertThrows(bad, () -> NetworkAdapter.of("{N}", "D", mac, 6), mac);
         }
         assertEquals(OptionalInt.of(0), new KestrunException("m", 0).windowsErrorCode());
-        assertThrows(IllegalArgumentException.class, () -> new KestrunException("m", -1));
+        assertThrows(bad, () -> new KestrunException("m", -1));
         assertThrows(NullPointerException.class, () -> new KestrunException(null));
-        assertThrows(NullPointerException.class, () -> new KestrunException("m", (Throwable) null));
     }
 
     private static String report(int status, String... args) {

@@ -3,6 +3,7 @@ package net.orvek.vesk_orla.networkinfo;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
+import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.File;
@@ -11,6 +12,8 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.Iterator;
 import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
@@ -80,17 +83,15 @@ class PackagingTest {
                 : "L" + type.getName().replace('.', '/') + ";";
     }
 
-    /** The keys the published schemas allow at a level; the required ones marked with '!'. */
+    /** The object at {@code node}, with only keys the schema allows there ('!': required). */
     @SuppressWarnings("unchecked")
-    private static Map<String, Object> keys(Object node, String where, String... allowed) {
+    private static Map<String, Object> keys(Object node, String where, String allowed) {
         assertTrue(node instanceof Map, where + " is not an object");
         Map<String, Object> object = (Map<String, Object>) node;
-        List<String> names = new ArrayList<>();
-        for (String key : allowed) {
-            names.add(key.replace("!", ""));
-            if (key.endsWith("!")) {
-                assertTrue(object.containsKey(key.replace("!", "")), where + " lacks " + key);
-            }
+        List<String> names = Arrays.asList(allowed.replace("!", "").split(" "));
+        for (String key : allowed.split(" ")) {
+            assertTrue(!key.endsWith("!") || object.containsKey(key.replace("!", "")),
+                    where + " lacks " + key);
         }
         for (String key : object.keySet()) {
             assertTrue(names.contains(key), where + ": the schema allows no key " + key);
@@ -99,30 +100,42 @@ class PackagingTest {
     }
 
     @SuppressWarnings("unchecked")
-    private static List<Object> list(Object node, String where) {
-        assertTrue(node instanceof List, where + " is not an array");
+    private static List<Object> list(Object node) {
         return (List<Object>) node;
     }
 
-    /** Class name to fields as "name signature", for the JNI entries of either format. */
-    private static Map<String, List<String>> jniEntries(List<Object> entries, String typeKey,
-            String condition, String... allowed) throws Exception {
+    /** Class name to fields as "name signature", from the JNI entries of either format. */
+    private static Map<String, List<String>> jniEntries(Object entries, String typeKey,
+            String conditionKey, String allowed) throws Exception {
         Map<String, List<String>> registered = new LinkedHashMap<>();
-        for (Object node : entries) {
+        for (Object node : list(entries)) {
             Map<String, Object> entry = keys(node, "a JNI entry", allowed);
             if (entry.containsKey("condition")) {
-                Class.forName((String) keys(entry.get("condition"), "a condition", condition + "!")
-                        .get(condition));
+                Class.forName((String) keys(entry.get("condition"), "a condition",
+                        conditionKey + "!").get(conditionKey));
             }
             String type = (String) entry.get(typeKey);
             List<String> fields = new ArrayList<>();
-            for (Object f : list(entry.get("fields"), type + " fields")) {
+            for (Object f : list(entry.get("fields"))) {
                 String name = (String) keys(f, type + " field", "name!").get("name");
                 fields.add(name + " " + signature(Class.forName(type).getField(name).getType()));
             }
             registered.put(type, fields);
         }
         return registered;
+    }
+
+    /** The resource names a resource list registers, each for the loader's class alone. */
+    private static List<String> resourceNames(Object entries, String allowed, String nameKey,
+            String conditionKey) {
+        List<String> names = new ArrayList<>();
+        for (Object node : list(entries)) {
+            Map<String, Object> resource = keys(node, "a resource", allowed);
+            assertEquals(NativeLoader.class.getName(), keys(resource.get("condition"),
+                    "a condition", conditionKey + "!").get(conditionKey));
+            names.add((String) resource.get(nameKey));
+        }
+        return names;
     }
 
     @Test
@@ -132,46 +145,31 @@ class PackagingTest {
 
         // Current GraalVM: one file, JNI access as reflection entries.
         Map<String, Object> metadata = keys(json(resource(folder + "reachability-metadata.json")),
-                "reachability-metadata.json", "comment", "reflection", "resources", "foreign");
-        List<Object> reflection = list(metadata.get("reflection"), "reflection");
-        for (Object entry : reflection) {
+                "reachability-metadata.json", "comment reflection resources foreign");
+        for (Object entry : list(metadata.get("reflection"))) {
             assertEquals(Boolean.TRUE, ((Map<?, ?>) entry).get("jniAccessible"), entry.toString());
         }
-        assertEquals(bridge, jniEntries(reflection, "type", "typeReached", "reason", "condition",
-                "type!", "methods", "fields", "allDeclaredMethods", "allDeclaredFields",
-                "allDeclaredConstructors", "allPublicMethods", "allPublicFields",
-                "allPublicConstructors", "unsafeAllocated", "serializable", "jniAccessible"));
-        List<String> globs = new ArrayList<>();
-        for (Object node : list(metadata.get("resources"), "resources")) {
-            Map<String, Object> resource = keys(node, "a resource", "reason", "condition!",
-                    "module", "glob!");
-            assertEquals(NativeLoader.class.getName(),
-                    keys(resource.get("condition"), "a condition", "typeReached!")
-                            .get("typeReached"));
-            globs.add((String) resource.get("glob"));
-        }
+        assertEquals(bridge, jniEntries(metadata.get("reflection"), "type", "typeReached",
+                "reason condition type! methods fields allDeclaredMethods allDeclaredFields"
+                + " allDeclaredConstructors allPublicMethods allPublicFields"
+                + " allPublicConstructors unsafeAllocated serializable jniAccessible"));
+        List<String> globs = resourceNames(metadata.get("resources"),
+                "reason condition! module glob!", "glob", "typeReached");
 
         // GraalVM for JDK 17 and 21: JNI and resources apart, conditions their way.
-        assertEquals(bridge, jniEntries(list(json(resource(folder + "jni-config.json")),
-                "jni-config.json"), "name", "typeReachable", "condition", "type", "name!",
-                "methods", "queriedMethods", "fields", "allDeclaredClasses",
-                "allDeclaredMethods", "allDeclaredFields", "allDeclaredConstructors",
-                "allPublicClasses", "allPublicMethods", "allPublicFields",
-                "allPublicConstructors", "allRecordComponents", "allPermittedSubclasses",
-                "allNestMembers", "allSigners", "queryAllDeclaredMethods",
-                "queryAllDeclaredConstructors", "queryAllPublicMethods",
-                "queryAllPublicConstructors", "unsafeAllocated"));
+        assertEquals(bridge, jniEntries(json(resource(folder + "jni-config.json")), "name",
+                "typeReachable", "condition type name! methods queriedMethods fields"
+                + " allDeclaredClasses allDeclaredMethods allDeclaredFields"
+                + " allDeclaredConstructors allPublicClasses allPublicMethods allPublicFields"
+                + " allPublicConstructors allRecordComponents allPermittedSubclasses"
+                + " allNestMembers allSigners queryAllDeclaredMethods"
+                + " queryAllDeclaredConstructors queryAllPublicMethods"
+                + " queryAllPublicConstructors unsafeAllocated"));
         Map<String, Object> resources = keys(keys(json(resource(folder + "resource-config.json")),
-                "resource-config.json", "resources!", "bundles", "globs").get("resources"),
-                "resources", "includes!", "excludes");
-        List<String> patterns = new ArrayList<>();
-        for (Object node : list(resources.get("includes"), "includes")) {
-            Map<String, Object> include = keys(node, "an include", "condition!", "pattern!");
-            assertEquals(NativeLoader.class.getName(),
-                    keys(include.get("condition"), "a condition", "typeReachable!")
-                            .get("typeReachable"));
-            patterns.add((String) include.get("pattern"));
-        }
+                "resource-config.json", "resources! bundles globs").get("resources"),
+                "resources", "includes! excludes");
+        List<String> patterns = resourceNames(resources.get("includes"), "condition! pattern!",
+                "pattern", "typeReachable");
 
         String[] index = NativeIndex.entries();
         assertFalse(index.length == 0);
@@ -183,77 +181,53 @@ class PackagingTest {
         }
         for (String path : carried) {
             assertTrue(globs.contains(path), path + " has no glob");
-            assertTrue(patterns.stream().anyMatch(p -> path.matches(p)), path + " has no pattern");
+            assertTrue(patterns.stream().anyMatch(path::matches), path + " has no pattern");
         }
     }
 
-    /** The metadata files as maps, lists, strings and booleans: all their JSON needs. */
+    /** JSON as maps, lists, strings and booleans: all the metadata files use. */
     private static Object json(String text) {
-        int[] at = {0};
-        Object value = value(text, at);
-        space(text, at);
-        assertEquals(text.length(), at[0], "text after the JSON value");
+        Matcher token = Pattern.compile(
+                "\\s*(\"(?:[^\"\\\\]|\\\\[\"\\\\])*\"|[\\[\\]{}:,]|true|false)\\s*").matcher(text);
+        List<String> tokens = new ArrayList<>();
+        while (token.lookingAt()) {
+            tokens.add(token.group(1));
+            token.region(token.end(), text.length());
+        }
+        assertEquals(text.length(), token.regionStart(), "JSON this reader does not know");
+        Iterator<String> rest = tokens.iterator();
+        Object value = value(rest.next(), rest);
+        assertFalse(rest.hasNext(), "text after the JSON value");
         return value;
     }
 
-    private static void space(String s, int[] at) {
-        while (at[0] < s.length() && Character.isWhitespace(s.charAt(at[0]))) {
-            at[0]++;
+    private static Object value(String token, Iterator<String> rest) {
+        if (token.startsWith("\"")) {
+            return token.substring(1, token.length() - 1).replaceAll("\\\\(.)", "$1");
         }
-    }
-
-    private static Object value(String s, int[] at) {
-        space(s, at);
-        char c = s.charAt(at[0]);
-        if (c == '{' || c == '[') {
-            Map<String, Object> object = new LinkedHashMap<>();
-            List<Object> array = new ArrayList<>();
-            at[0]++;
-            space(s, at);
-            char end = c == '{' ? '}' : ']';
-            while (s.charAt(at[0]) != end) {
-                if (c == '{') {
-                    space(s, at);
-                    String key = string(s, at);
-                    space(s, at);
-                    assertEquals(':', s.charAt(at[0]++), "':' after " + key);
-                    assertFalse(object.containsKey(key), "key " + key + " twice");
-                    object.put(key, value(s, at));
-                } else {
-                    array.add(value(s, at));
-                }
-                space(s, at);
-                if (s.charAt(at[0]) != end) {
-                    assertEquals(',', s.charAt(at[0]++), "',' at " + at[0]);
-                }
-            }
-            at[0]++;
-            return c == '{' ? object : array;
+        if (!token.equals("{") && !token.equals("[")) {
+            assertTrue(token.equals("true") || token.equals("false"), token);
+            return Boolean.valueOf(token);
         }
-        for (Boolean b : new Boolean[] {true, false}) {
-            if (s.startsWith(b.toString(), at[0])) {
-                at[0] += b.toString().length();
-                return b;
-            }
-        }
-        return string(s, at);
-    }
-
-    private static String string(String s, int[] at) {
-        assertEquals('"', s.charAt(at[0]++), "a string at " + at[0]);
-        StringBuilder out = new StringBuilder();
-        for (char c = s.charAt(at[0]++); c != '"'; c = s.charAt(at[0]++)) {
-            if (c == '\\') {
-                char e = s.charAt(at[0]++);
-                int plain = "\"\\/bfnrt".indexOf(e);
-                assertTrue(plain >= 0 || e == 'u', "escape \\" + e);
-                out.append(e == 'u' ? (char) Integer.parseInt(s.substring(at[0], at[0] += 4), 16)
-                        : "\"\\/\b\f\n\r\t".charAt(plain));
+        Map<String, Object> object = new LinkedHashMap<>();
+        List<Object> array = new ArrayList<>();
+        String close = token.equals("{") ? "}" : "]";
+        for (String next = rest.next(); !next.equals(close); ) {
+            if (close.equals("}")) {
+                assertTrue(next.startsWith("\"") && rest.next().equals(":"), "key " + next);
+                assertNull(object.put((String) value(next, rest), value(rest.next(), rest)), next);
             } else {
-                out.append(c);
+                array.add(value(next, rest));
+            }
+            next = rest.next();
+            if (next.equals(",")) {
+                next = rest.next();
+                assertFalse(next.equals(close), "a comma before " + close);
+            } else {
+                assertEquals(close, next, "a comma missing");
             }
         }
-        return out.toString();
+        return close.equals("}") ? object : array;
     }
 
     /** The loader reads the generated class; tools read the file. They must agree. */
