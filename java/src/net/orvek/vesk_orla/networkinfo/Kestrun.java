@@ -188,20 +188,22 @@ public final class Kestrun {
             }
             String from;
             try {
-                // Bound already (the application loaded the library itself)?
-                // With null arguments this returns false at once, touching nothing.
-                Vandrel.readVolumeInfo(null, null);
-                from = Vandrel.Loader.INSTANCE.origin();
-                if (from == null) {
-                    from = "loaded by the application before Kestrun was asked";
-                }
-            } catch (UnsatisfiedLinkError unbound) {
                 try {
+                    // Bound already (the application loaded the library itself)?
+                    // With null arguments this returns false at once, touching nothing.
+                    Vandrel.readVolumeInfo(null, null);
+                    from = Vandrel.Loader.INSTANCE.origin();
+                    if (from == null) {
+                        from = "loaded by the application before Kestrun was asked";
+                    }
+                } catch (UnsatisfiedLinkError unbound) {
                     Vandrel.load();
-                } catch (LinkageError e) {
-                    throw new KestrunException(String.valueOf(e.getMessage()), e);
+                    from = Vandrel.Loader.INSTANCE.origin();
                 }
-                from = Vandrel.Loader.INSTANCE.origin();
+            } catch (LinkageError e) {
+                // The loader's message lists every place it tried.
+                throw new KestrunException(e.getMessage() != null ? e.getMessage() : e.toString(),
+                        e);
             }
             origin = from;
         }
