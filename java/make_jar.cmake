@@ -1,5 +1,7 @@
 # Packs every file under ROOT into the jar JAR with the jar tool JAR_TOOL,
-# with the manifest entries in MANIFEST when given.
+# with the manifest entries in MANIFEST when given. MAIN_CLASS, when given,
+# goes into the manifest and into the module descriptor as well, so that
+# both `java -jar` and `java -p JAR -m MODULE` start it.
 # Entries are named in sorted order and stamped with DATE, so the archive
 # does not depend on directory order or build time.
 file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/*)
@@ -14,6 +16,9 @@ endforeach()
 set(manifest_args)
 if(MANIFEST)
   set(manifest_args --manifest ${MANIFEST})
+endif()
+if(MAIN_CLASS)
+  list(APPEND manifest_args --main-class ${MAIN_CLASS})
 endif()
 file(REMOVE ${JAR})
 execute_process(

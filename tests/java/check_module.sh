@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks kestrun.jar as a module and as a program: the descriptor Java 9
-# and later see, the manifest, a jlink image that holds the module (run here,
-# off Windows, it must fail to load naming the module, exit status 1), and
-# java -jar's status for bad usage.
+# and later see (with the diagnostics as its main class), the manifest, the
+# module run by name from the module path and from a jlink image that holds
+# it (run here, off Windows, each must fail to load naming the module, exit
+# status 1), and java -jar's status for bad usage.
 # usage: check_module.sh JDK_HOME JAR WORK_DIR VERSION
 set -eu
 jdk=$1 jar=$2 work=$3 version=$4
@@ -18,6 +19,8 @@ mkdir -p "$work"
 cat "$work/describe.txt"
 grep -q "^$module@$version " "$work/describe.txt" || fail "no module $module@$version"
 grep -qx "exports $module" "$work/describe.txt" || fail "the package is not exported"
+grep -qx "main-class $module.Diagnostics" "$work/describe.txt" ||
+  fail "the descriptor names no main class"
 
 unzip -p "$jar" META-INF/MANIFEST.MF | tr -d '\r' >"$work/MANIFEST.MF"
 for attribute in "Main-Class: $module.Diagnostics" "Enable-Native-Access: ALL-UNNAMED" \
@@ -29,13 +32,20 @@ echo "check_module: linking a runtime image that holds $module"
 "$jdk/bin/jlink" --module-path "$jar" --add-modules "$module" --output "$work/image"
 "$work/image/bin/java" --list-modules | grep -q "^$module@$version\$" ||
   fail "the image does not list $module@$version"
-status=0
-"$work/image/bin/java" -m "$module/$module.Diagnostics" >"$work/image-run.txt" 2>&1 || status=$?
-cat "$work/image-run.txt"
-[ "$status" -eq 1 ] || fail "the image's report ended with status $status, want 1"
-grep -q "Kestrun runs on Windows only" "$work/image-run.txt" || fail "no Windows-only reason"
-grep -q "Kestrun (module $module) could not be loaded" "$work/image-run.txt" ||
-  fail "the loader's error does not name the module"
+# Named by the module alone: the descriptor's main class runs.
+run_module() { # name, java, module-path arguments...
+  name=$1 java=$2
+  shift 2
+  status=0
+  "$java" "$@" -m "$module" >"$work/$name.txt" 2>&1 || status=$?
+  cat "$work/$name.txt"
+  [ "$status" -eq 1 ] || fail "$name: the report ended with status $status, want 1"
+  grep -q "Kestrun runs on Windows only" "$work/$name.txt" || fail "$name: no Windows-only reason"
+  grep -q "Kestrun (module $module) could not be loaded" "$work/$name.txt" ||
+    fail "$name: the loader's error does not name the module"
+}
+run_module image-run "$work/image/bin/java"
+run_module module-path-run "$jdk/bin/java" -p "$jar"
 
 status=0
 "$jdk/bin/java" -jar "$jar" --no-such-option >"$work/usage.txt" 2>&1 || status=$?

@@ -5,9 +5,10 @@ import java.util.List;
 import java.util.Optional;
 
 /**
- * {@code java -jar kestrun.jar}: prints what Kestrun sees on this machine,
- * through the typed API ({@link Kestrun}): where the library was loaded
- * from, the JVM, and every fact, for one drive.
+ * {@code java -jar kestrun.jar}, or {@code java -p kestrun.jar -m
+ * net.orvek.vesk_orla.networkinfo} (the module's main class): prints what
+ * Kestrun sees on this machine, through the typed API ({@link Kestrun}):
+ * where the library was loaded from, the JVM, and every fact, for one drive.
  *
  * <pre>
  * java -jar kestrun.jar [--json] [--drive D:]

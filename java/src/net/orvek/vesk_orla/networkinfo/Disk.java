@@ -1,10 +1,13 @@
 package net.orvek.vesk_orla.networkinfo;
 
+import java.util.Objects;
 import java.util.OptionalLong;
 
 /**
  * The identity of a disk, read without administrator rights. Immutable; no
  * field is ever {@code null}: text the drive does not report is empty.
+ * {@link Kestrun#disk(String)} makes them; {@link #of} is for tests and
+ * adapters.
  */
 public final class Disk {
     private final String serial;
@@ -23,6 +26,37 @@ public final class Disk {
         this.revision = Values.text(revision);
         this.removable = removable;
         this.size = size < 0 ? -1 : size;
+    }
+
+    /**
+     * A disk with these facts, equal to the one {@link Kestrun#disk(String)}
+     * returns for a drive that reports them. For tests and adapters: code
+     * that fakes Kestrun's answers, to unit-test licensing logic without
+     * Windows.
+     *
+     * @param serial the serial number, exactly as the drive reports it;
+     *        empty for none
+     * @param model the model, empty for none
+     * @param vendor the vendor, empty for none
+     * @param revision the firmware revision, empty for none
+     * @param removable whether the medium is removable
+     * @param size the size in bytes, or empty when it is not known
+     * @return the disk
+     * @throws NullPointerException when an argument is null
+     * @throws IllegalArgumentException when {@code size} is negative
+     */
+    public static Disk of(String serial, String model, String vendor, String revision,
+            boolean removable, OptionalLong size) {
+        Objects.requireNonNull(serial, "serial");
+        Objects.requireNonNull(model, "model");
+        Objects.requireNonNull(vendor, "vendor");
+        Objects.requireNonNull(revision, "revision");
+        Objects.requireNonNull(size, "size");
+        if (size.isPresent() && size.getAsLong() < 0) {
+            throw new IllegalArgumentException("negative disk size " + size.getAsLong());
+        }
+        return new Disk(serial, model, vendor, revision, removable,
+                size.isPresent() ? size.getAsLong() : -1);
     }
 
     /**

@@ -21,9 +21,13 @@ import java.util.Optional;
  * library the application has already loaded (with {@link Vandrel#load()} or
  * {@link Vandrel#load(String)}) is used as it is. A fact that does not exist
  * is an empty {@link Optional} or an empty list, never {@code null}. Every
- * failure is a {@link KestrunException}, which carries the Windows error
- * code where there is one: the library cannot be loaded, the platform
- * failed, or the JVM ran out of memory.
+ * failure of Kestrun's own is a {@link KestrunException}, which carries the
+ * Windows error code where there is one: the library cannot be loaded, the
+ * library loaded does not answer as Kestrun's does (any {@link LinkageError}
+ * from a native call, kept as the cause), or the platform failed. Every
+ * other {@link Error}, {@link OutOfMemoryError} included, reaches the caller
+ * unchanged, so that {@code catch (RuntimeException e)} blocks and retry
+ * loops do not swallow it.
  *
  * <p>Thread safety: every method may be called from any thread, and from
  * several at once; the first calls load the library once between them. The
@@ -51,8 +55,8 @@ public final class Kestrun {
      * @return the disk, or empty when the drive cannot be opened or does not
      *         answer (the library then writes one line saying why to standard
      *         error)
-     * @throws KestrunException when the library cannot be loaded or the JVM
-     *         runs out of memory
+     * @throws KestrunException when the library cannot be loaded or does not
+     *         answer as Kestrun's does
      * @throws NullPointerException when {@code drive} is null
      */
     public static Optional<Disk> disk(String drive) {
@@ -79,8 +83,8 @@ public final class Kestrun {
         boolean ok;
         try {
             ok = Vandrel.readLetterHddInfoAndGeometryWithZeroRights(drive, withSize, info);
-        } catch (OutOfMemoryError e) {
-            throw outOfMemory("the disk of " + drive, e);
+        } catch (LinkageError e) {
+            throw unlinked("the disk of " + drive, e);
         }
         return ok ? Optional.of(new Disk(info.serial, info.model, info.vendor, info.revision,
                 info.removable, info.geometryAvailable ? info.size : -1)) : Optional.empty();
@@ -91,8 +95,8 @@ public final class Kestrun {
      *
      * @param volume the volume, such as {@code C:}
      * @return the volume, or empty when it does not answer
-     * @throws KestrunException when the library cannot be loaded or the JVM
-     *         runs out of memory
+     * @throws KestrunException when the library cannot be loaded or does not
+     *         answer as Kestrun's does
      * @throws NullPointerException when {@code volume} is null
      */
     public static Optional<Volume> volume(String volume) {
@@ -102,8 +106,8 @@ public final class Kestrun {
         boolean ok;
         try {
             ok = Vandrel.readVolumeInfo(volume, info);
-        } catch (OutOfMemoryError e) {
-            throw outOfMemory("the volume " + volume, e);
+        } catch (LinkageError e) {
+            throw unlinked("the volume " + volume, e);
         }
         return ok ? Optional.of(new Volume(((long) info.serialNumberHi << 16)
                 | (info.serialNumberLo & 0xFFFF), info.filesystemName)) : Optional.empty();
@@ -115,8 +119,8 @@ public final class Kestrun {
      * @return the adapters; empty when the machine has none
      * @throws KestrunException when the machine has more than 16 adapters
      *         (code 111), when Windows fails to list them (with its code
-     *         where the library passes it on), when the library cannot be
-     *         loaded or when the JVM runs out of memory
+     *         where the library passes it on), or when the library cannot be
+     *         loaded or does not answer as Kestrun's does
      */
     public static List<NetworkAdapter> networkAdapters() {
         ensureLoaded();
@@ -127,23 +131,22 @@ public final class Kestrun {
         int count;
         try {
             count = Vandrel.getLocalEthernetProperties(macs, names, descriptions, types);
-        } catch (OutOfMemoryError e) {
-            throw outOfMemory("the network adapters", e);
+        } catch (LinkageError e) {
+            throw unlinked("the network adapters", e);
         }
         if (count == ERROR_NO_DATA || count == 0) {
             return Collections.emptyList();
         }
         if (count == ERROR_BUFFER_OVERFLOW) {
             throw new KestrunException("more than " + MAX_ADAPTERS + " network adapters:"
-                    + " GetAdaptersInfo failed with code 111 (ERROR_BUFFER_OVERFLOW)",
-                    count, null);
+                    + " GetAdaptersInfo failed with code 111 (ERROR_BUFFER_OVERFLOW)", count);
         }
         if (count > MAX_ADAPTERS) {
-            throw new KestrunException("GetAdaptersInfo failed with code " + count, count, null);
+            throw new KestrunException("GetAdaptersInfo failed with code " + count, count);
         }
         if (count < 0) {
             throw new KestrunException("GetAdaptersInfo failed with a code from 1 to 16,"
-                    + " which the library does not pass on", -1, null);
+                    + " which the library does not pass on");
         }
         List<NetworkAdapter> adapters = new ArrayList<>(count);
         for (int i = 0; i < count; i++) {
@@ -157,15 +160,15 @@ public final class Kestrun {
      * gives it, such as {@code C:\ProgramData}.
      *
      * @return the folder's path, or empty when Windows does not give it
-     * @throws KestrunException when the library cannot be loaded or the JVM
-     *         runs out of memory
+     * @throws KestrunException when the library cannot be loaded or does not
+     *         answer as Kestrun's does
      */
     public static Optional<String> commonAppDataFolder() {
         ensureLoaded();
         try {
             return Optional.ofNullable(Vandrel.getCommonAppdataDir());
-        } catch (OutOfMemoryError e) {
-            throw outOfMemory("the common application-data folder", e);
+        } catch (LinkageError e) {
+            throw unlinked("the common application-data folder", e);
         }
     }
 
@@ -185,26 +188,34 @@ public final class Kestrun {
             }
             String from;
             try {
-                // Bound already (the application loaded the library itself)?
-                // With null arguments this returns false at once, touching nothing.
-                Vandrel.readVolumeInfo(null, null);
-                from = Vandrel.Loader.INSTANCE.origin();
-                if (from == null) {
-                    from = "loaded by the application before Kestrun was asked";
-                }
-            } catch (UnsatisfiedLinkError unbound) {
                 try {
+                    // Bound already (the application loaded the library itself)?
+                    // With null arguments this returns false at once, touching nothing.
+                    Vandrel.readVolumeInfo(null, null);
+                    from = Vandrel.Loader.INSTANCE.origin();
+                    if (from == null) {
+                        from = "loaded by the application before Kestrun was asked";
+                    }
+                } catch (UnsatisfiedLinkError unbound) {
                     Vandrel.load();
-                } catch (UnsatisfiedLinkError e) {
-                    throw new KestrunException(e.getMessage(), -1, e);
+                    from = Vandrel.Loader.INSTANCE.origin();
                 }
-                from = Vandrel.Loader.INSTANCE.origin();
+            } catch (LinkageError e) {
+                // The loader's message lists every place it tried.
+                throw new KestrunException(e.getMessage() != null ? e.getMessage() : e.toString(),
+                        e);
             }
             origin = from;
         }
     }
 
-    private static KestrunException outOfMemory(String what, OutOfMemoryError e) {
-        return new KestrunException("the JVM ran out of memory while reading " + what, -1, e);
+    /**
+     * A native method missing or unbound, or a result class the library
+     * cannot fill (an out-of-step copy of Vandrel's classes): a failure of
+     * this library, not of the JVM, so the caller gets Kestrun's exception.
+     */
+    private static KestrunException unlinked(String what, LinkageError e) {
+        return new KestrunException("the library loaded does not answer as Kestrun's does"
+                + " while reading " + what + ": " + e, e);
     }
 }

@@ -1,8 +1,11 @@
 package net.orvek.vesk_orla.networkinfo;
 
+import java.util.Objects;
+
 /**
  * One network adapter as Windows lists it. Immutable; no field is ever
- * {@code null}.
+ * {@code null}. {@link Kestrun#networkAdapters()} makes them; {@link #of} is
+ * for tests and adapters.
  */
 public final class NetworkAdapter {
     private final String name;
@@ -15,6 +18,49 @@ public final class NetworkAdapter {
         this.description = Values.text(description);
         this.macAddress = Values.text(macAddress);
         this.typeCode = typeCode;
+    }
+
+    /**
+     * An adapter with these facts, equal to the one
+     * {@link Kestrun#networkAdapters()} lists for an adapter that reports
+     * them. For tests and adapters: code that fakes Kestrun's answers, to
+     * unit-test licensing logic without Windows. The address must be in the
+     * one form the library gives, so that a fake cannot differ from what a
+     * real machine reports only in its spelling.
+     *
+     * @param name the adapter name
+     * @param description the description
+     * @param macAddress six upper-case hex bytes joined by hyphens, such as
+     *        {@code 00-1A-2B-3C-4D-5E}
+     * @param typeCode the interface type number, such as 6 for Ethernet
+     *        (see {@link AdapterType#code()})
+     * @return the adapter
+     * @throws NullPointerException when a text argument is null
+     * @throws IllegalArgumentException when {@code macAddress} is not in that form
+     */
+    public static NetworkAdapter of(String name, String description, String macAddress,
+            int typeCode) {
+        Objects.requireNonNull(name, "name");
+        Objects.requireNonNull(description, "description");
+        if (!isMacText(Objects.requireNonNull(macAddress, "macAddress"))) {
+            throw new IllegalArgumentException("not a hardware address as the library writes it"
+                    + " (00-1A-2B-3C-4D-5E): " + Values.quote(macAddress));
+        }
+        return new NetworkAdapter(name, description, macAddress, typeCode);
+    }
+
+    private static boolean isMacText(String text) {
+        if (text.length() != 17) {
+            return false;
+        }
+        for (int i = 0; i < 17; i++) {
+            char c = text.charAt(i);
+            boolean ok = i % 3 == 2 ? c == '-' : c >= '0' && c <= '9' || c >= 'A' && c <= 'F';
+            if (!ok) {
+                return false;
+            }
+        }
+        return true;
     }
 
     /**

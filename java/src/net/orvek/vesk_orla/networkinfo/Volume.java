@@ -1,8 +1,11 @@
 package net.orvek.vesk_orla.networkinfo;
 
+import java.util.Objects;
+
 /**
  * A volume's serial number and file system. Immutable; no field is ever
- * {@code null}.
+ * {@code null}. {@link Kestrun#volume(String)} makes them; {@link #of} is for
+ * tests and adapters.
  */
 public final class Volume {
     private final long serialNumber;
@@ -11,6 +14,29 @@ public final class Volume {
     Volume(long serialNumber, String fileSystem) {
         this.serialNumber = serialNumber & 0xFFFFFFFFL;
         this.fileSystem = Values.text(fileSystem);
+    }
+
+    /**
+     * A volume with these facts, equal to the one
+     * {@link Kestrun#volume(String)} returns for a volume that reports them.
+     * For tests and adapters: code that fakes Kestrun's answers, to
+     * unit-test licensing logic without Windows.
+     *
+     * @param serialNumber the serial number as one unsigned 32-bit value,
+     *        0 to 4294967295 ({@code 0x1A2B3C4DL} for {@code 1A2B-3C4D})
+     * @param fileSystem the file-system name, such as {@code NTFS}
+     * @return the volume
+     * @throws NullPointerException when {@code fileSystem} is null
+     * @throws IllegalArgumentException when {@code serialNumber} is outside
+     *         0 to 4294967295
+     */
+    public static Volume of(long serialNumber, String fileSystem) {
+        Objects.requireNonNull(fileSystem, "fileSystem");
+        if ((serialNumber & 0xFFFFFFFFL) != serialNumber) {
+            throw new IllegalArgumentException("a volume serial number is 32 bits unsigned: "
+                    + serialNumber);
+        }
+        return new Volume(serialNumber, fileSystem);
     }
 
     /**

@@ -87,6 +87,7 @@ class ChildJvmTest {
 
     @Test
     void missingFieldThrowsNoSuchFieldErrorAndSetsNothing() throws Exception {
+        // The typed API turns such linkage errors into its own exception.
         String[] output = run("kestrun.altClasspath",
                 "net.orvek.vesk_orla.networkinfo.testing.MissingFieldMain");
         String nl = System.lineSeparator();
@@ -94,7 +95,11 @@ class ChildJvmTest {
                 + "volume fields: -7 -7" + nl
                 + "drive: NoSuchFieldError naming size" + nl
                 + "drive fields: s m v r true true" + nl
-                + "opened [\\\\.\\C:], 2 requests, handles 0" + nl, output[0]);
+                + "opened [\\\\.\\C:], 2 requests, handles 0" + nl
+                + "typed volume: KestrunException caused by NoSuchFieldError" + nl
+                + "typed disk: KestrunException caused by NoSuchFieldError" + nl
+                + "typed adapters: KestrunException caused by NoSuchMethodError" + nl
+                + "typed folder: KestrunException caused by NoSuchMethodError" + nl, output[0]);
         assertEquals("", output[1]);
     }
 

@@ -2,12 +2,14 @@ package net.orvek.vesk_orla.networkinfo;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import java.io.ByteArrayOutputStream;
 import java.io.PrintStream;
 import java.util.Arrays;
+import java.util.List;
 import java.util.Optional;
 import java.util.OptionalInt;
 import java.util.OptionalLong;
@@ -44,8 +46,8 @@ class KestrunTest extends NativeTest {
     void factsBecomeValuesAndAbsenceIsEmpty() {
         scriptDisk(true);
         Disk sized = Kestrun.disk("C:").get();
-        assertEquals(new Disk("", "DataTraveler", "Kingston", "1.00", false, 1L << 40), sized);
-        assertEquals(OptionalLong.of(1L << 40), sized.size());
+        assertEquals(Disk.of("", "DataTraveler", "Kingston", "1.00", false,
+                OptionalLong.of(1L << 40)), sized);
         Disk unsized = Kestrun.diskWithoutSize("C:").get();
         assertEquals(OptionalLong.empty(), unsized.size());
         assertTrue(unsized.removable(), "without geometry the descriptor's flag counts");
@@ -56,7 +58,7 @@ class KestrunTest extends NativeTest {
         Volume volume = Kestrun.volume("D:").get();
         assertEquals(4294901761L, volume.serialNumber());
         assertEquals("FFFF-0001", volume.serialNumberText());
-        assertEquals(new Volume(0xFFFF0001L, "FAT32").hashCode(), volume.hashCode());
+        assertEquals(Volume.of(0xFFFF0001L, "FAT32"), volume);
         assertEquals("Volume[serial FFFF-0001, file system \"FAT32\"]", volume.toString());
         assertEquals(Optional.empty(), Kestrun.volume("E:"));
 
@@ -69,8 +71,8 @@ class KestrunTest extends NativeTest {
     @Test
     void adaptersKeepTheirOrderAndRawType() {
         scriptAdapters(0, 71, 53);
-        NetworkAdapter wifi = new NetworkAdapter("{A0}", "Adapter \"0\"", "00-1A-2B-3C-4D-F0", 71);
-        NetworkAdapter odd = new NetworkAdapter("{A1}", "Adapter \"1\"", "00-1A-2B-3C-4D-F1", 53);
+        NetworkAdapter wifi = NetworkAdapter.of("{A0}", "Adapter \"0\"", "00-1A-2B-3C-4D-F0", 71);
+        NetworkAdapter odd = NetworkAdapter.of("{A1}", "Adapter \"1\"", "00-1A-2B-3C-4D-F1", 53);
         assertEquals(Arrays.asList(wifi, odd), Kestrun.networkAdapters());
         assertEquals(AdapterType.WIRELESS, wifi.type());
         assertEquals(AdapterType.UNLISTED, odd.type());
@@ -95,6 +97,76 @@ class KestrunTest extends NativeTest {
             assertTrue(e.getMessage().startsWith((String) c[1]), e.getMessage());
             assertEquals(c[2], e.windowsErrorCode());
         }
+    }
+
+    @Test
+    void sixteenAdaptersArriveAndASeventeenthIsTheDocumentedFailure() {
+        int[] types = new int[17];
+        Arrays.fill(types, 6);
+        scriptAdapters(0, Arrays.copyOf(types, 16));
+        List<NetworkAdapter> adapters = Kestrun.networkAdapters();
+        assertEquals(16, adapters.size());
+        for (int i = 0; i < 16; i++) {
+            assertEquals(NetworkAdapter.of("{A" + i + "}", "Adapter \"" + i + "\"",
+                    String.format("00-1A-2B-3C-4D-%02X", (0xF0 + i) & 0xFF), 6), adapters.get(i));
+        }
+        // The stand-in, like Windows, refuses a list that does not fit the bridge's buffer.
+        scriptAdapters(0, types);
+        KestrunException e = assertThrows(KestrunException.class, Kestrun::networkAdapters);
+        assertEquals(OptionalInt.of(111), e.windowsErrorCode());
+        assertTrue(e.getMessage().startsWith("more than 16 network adapters"), e.getMessage());
+    }
+
+    /** Equal to a copy, and unequal with a different hash once any one field differs. */
+    private static void assertEveryFieldCounts(Object value, Object copy, Object... variants) {
+        assertEquals(value, copy);
+        assertEquals(value.hashCode(), copy.hashCode());
+        for (Object variant : variants) {
+            assertNotEquals(value, variant);
+            assertNotEquals(variant, value);
+            assertNotEquals(value.hashCode(), variant.hashCode(), variant.toString());
+        }
+    }
+
+    @Test
+    void valuesAreEqualExactlyWhenEveryFieldIs() {
+        OptionalLong size = OptionalLong.of(512);
+        assertEveryFieldCounts(Disk.of("S", "M", "V", "R", false, size),
+                Disk.of("S", "M", "V", "R", false, size),
+                Disk.of("S2", "M", "V", "R", false, size),
+                Disk.of("S", "M2", "V", "R", false, size),
+                Disk.of("S", "M", "V2", "R", false, size),
+                Disk.of("S", "M", "V", "R2", false, size), Disk.of("S", "M", "V", "R", true, size),
+                Disk.of("S", "M", "V", "R", false, OptionalLong.of(1024)),
+                Disk.of("S", "M", "V", "R", false, OptionalLong.empty()));
+        assertEveryFieldCounts(Volume.of(0x1234ABCDL, "NTFS"), Volume.of(0x1234ABCDL, "NTFS"),
+                Volume.of(0x1234ABCEL, "NTFS"), Volume.of(0x1234ABCDL, "FAT32"));
+        String mac = "00-1A-2B-3C-4D-5E";
+        assertEveryFieldCounts(NetworkAdapter.of("{N}", "D", mac, 6),
+                NetworkAdapter.of("{N}", "D", mac, 6), NetworkAdapter.of("{N2}", "D", mac, 6),
+                NetworkAdapter.of("{N}", "D2", mac, 6),
+                NetworkAdapter.of("{N}", "D", "00-1A-2B-3C-4D-5F", 6),
+                NetworkAdapter.of("{N}", "D", mac, 71));
+        assertNotEquals(Volume.of(1, "NTFS"), NetworkAdapter.of("{N}", "D", mac, 6));
+    }
+
+    @Test
+    void factoriesRefuseWhatTheLibraryNeverGives() {
+        Class<IllegalArgumentException> bad = IllegalArgumentException.class;
+        assertThrows(NullPointerException.class,
+                () -> Disk.of("S", "M", "V", null, false, OptionalLong.empty()));
+        assertThrows(bad, () -> Disk.of("S", "M", "V", "R", false, OptionalLong.of(-1)));
+        assertThrows(NullPointerException.class, () -> Volume.of(1, null));
+        assertEquals("FFFF-FFFF", Volume.of(0xFFFFFFFFL, "NTFS").serialNumberText());
+        assertThrows(bad, () -> Volume.of(-1, "NTFS"));
+        assertThrows(bad, () -> Volume.of(1L << 32, "NTFS"));
+        assertThrows(NullPointerException.class, () -> NetworkAdapter.of("{N}", "D", null, 6));
+        for (String mac : new String[] {"00-1a-2b-3c-4d-5e", "00:1A:2B:3C:4D:5E", "0-1A-2B"}) {
+            assertThrows(bad, () -> NetworkAdapter.of("{N}", "D", mac, 6), mac);
+        }
+        assertEquals(OptionalInt.of(0), new KestrunException("m", 0).windowsErrorCode());
+        assertThrows(bad, () -> new KestrunException("m", -1));
+        assertThrows(NullPointerException.class, () -> new KestrunException(null));
     }
 
     private static String report(int status, String... args) {

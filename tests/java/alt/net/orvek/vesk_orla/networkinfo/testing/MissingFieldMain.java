@@ -1,16 +1,21 @@
 package net.orvek.vesk_orla.networkinfo.testing;
 
+import java.util.concurrent.Callable;
+import net.orvek.vesk_orla.networkinfo.Kestrun;
+import net.orvek.vesk_orla.networkinfo.KestrunException;
 import net.orvek.vesk_orla.networkinfo.Vandrel;
 
 /**
  * Calls the volume and drive methods with result classes that lack a field
  * and prints what Java observed: the error thrown and the fields afterwards.
+ * Then the typed API from kestrun.jar over the same out-of-step classes,
+ * which also lack the adapter and folder methods.
  */
 public final class MissingFieldMain {
     private MissingFieldMain() {
     }
 
-    public static void main(String[] args) {
+    public static void main(String[] args) throws Exception {
         Vandrel.load(System.getProperty("kestrun.library"));
         StandIn.reset();
         StandIn.setVolume("C:\\", 0x1234ABCD, "NTFS", 0);
@@ -49,6 +54,20 @@ public final class MissingFieldMain {
         // The drive was read in full before the fill stopped.
         System.out.println("opened " + java.util.Arrays.toString(StandIn.openedPaths()) + ", "
                 + StandIn.requestCount() + " requests, handles " + StandIn.openHandles());
+
+        typed("volume", () -> Kestrun.volume("C:"));
+        typed("disk", () -> Kestrun.disk("C:"));
+        typed("adapters", Kestrun::networkAdapters);
+        typed("folder", Kestrun::commonAppDataFolder);
+    }
+
+    private static void typed(String what, Callable<?> call) throws Exception {
+        try {
+            System.out.println("typed " + what + ": returned " + call.call());
+        } catch (KestrunException e) {
+            System.out.println("typed " + what + ": KestrunException caused by "
+                    + e.getCause().getClass().getSimpleName());
+        }
     }
 
     /** JVMs word the message differently; all of them name the field. */
