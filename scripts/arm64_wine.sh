@@ -64,9 +64,8 @@ bash "$here/with_qemu.sh" --pid aarch64 env -u DISPLAY -u WAYLAND_DISPLAY \
     echo "done in $(( $(date +%s) - start )) s" >&2
   fi
   # The Event Log service (svchost.exe -k LocalServiceNetworkRestricted)
-  # starts with every session and, under qemu, often dies in its own exit
-  # path once the program has ended: qemu then prints "uncaught target
-  # signal 11" although the run went well. Nothing here logs events.
+  # starts with every session and was one of the processes that die as it
+  # closes (see above); nothing here logs events, so it stays off.
   if [ ! -f "$ROOT$PREFIX/.kestrun-no-eventlog" ]; then
     disabled=0
     run /usr/lib/wine/wine64 reg add "HKLM\\System\\CurrentControlSet\\Services\\EventLog" \
