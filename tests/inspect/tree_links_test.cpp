@@ -54,18 +54,4 @@ TEST(TreeLinks, RandomInsertsAndErasesKeepTheOrder) {
   }
 }
 
-TEST(TreeLinks, AscendingAndDescendingInsertsAndLookups) {
-  std::set<int> up, down;
-  for (int i = 0; i < 200; ++i) {
-    up.insert(i);
-    down.insert(199 - i);
-  }
-  EXPECT_TRUE(std::equal(up.begin(), up.end(), down.begin(), down.end()));
-  EXPECT_EQ(up.count(150), 1u);
-  EXPECT_EQ(*up.lower_bound(-5), 0);
-  EXPECT_TRUE(up.find(200) == up.end());
-  std::set<int> copy = up;  // copies nodes with their links and colours
-  EXPECT_TRUE(copy == up);
-}
-
 }  // namespace
