@@ -53,7 +53,7 @@ while IFS= read -r d; do
     case $d/ in "$b"/*) continue 2 ;; esac
   done
   binds+=("$d")
-done < <(printf '%s\n' "${shown[@]}" | sort -u)
+done < <(printf "%s\n" "${shown[@]}" | LC_ALL=C sort -u)
 
 # run END COMMAND...: COMMAND in the root's view, from the current
 # directory, then END. The run's processes end with it: its wineserver only
