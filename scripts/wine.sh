@@ -46,7 +46,9 @@ binds=()
 while IFS= read -r d; do
   case $d in
     /) continue ;;
-    /usr | /usr/* | /etc | /etc/* | /bin* | /sbin* | /lib* | /proc* | /dev*)
+    # The root's own, and /tmp, whose wineserver socket each run keeps to itself.
+    /usr | /usr/* | /etc | /etc/* | /bin | /bin/* | /sbin | /sbin/* | /lib | /lib/* | /lib64 | /lib64/* | \
+    /proc | /proc/* | /dev | /dev/* | /tmp)
       echo "wine.sh: $d cannot be shown at its own path inside the Wine root" >&2; exit 2 ;;
   esac
   for b in "${binds[@]}"; do
