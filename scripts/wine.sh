@@ -12,7 +12,7 @@
 # path among the arguments; everything mounted goes with the run, however
 # it ends, and the root itself is mounted read-only. Runs do not take turns:
 # each has its own wineserver on the shared prefix, which is made once
-# (wineboot -i, about 15 s) under a lock. Exit code is the program's own,
+# (wineboot -i, about 20 s) under a lock. Exit code is the program's own,
 # or 77 (the tests' "skipped") where this machine allows no such
 # namespaces, with the reason on stderr.
 set -euo pipefail
