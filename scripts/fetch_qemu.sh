@@ -13,11 +13,11 @@ exec 8>"$KESTRUN_CACHE/qemu.lock"
 flock 8
 [ -x "$dest/bin/qemu-aarch64" ] && exit 0
 
+mirror=$(kestrun_mirror)
 work=$KESTRUN_CACHE/qemu-download
 rm -rf "$work" "$dest"
 mkdir -p "$work/lists/partial" "$work/cache/archives/partial" "$dest/bin"
 arch=$(dpkg --print-architecture)
-mirror=$(kestrun_mirror)
 echo "deb [arch=$arch signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror trixie main" \
   >"$work/sources.list"
 apt_opts=(-q -o "Dir::Etc::SourceList=$work/sources.list" -o Dir::Etc::SourceParts=/dev/null

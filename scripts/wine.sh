@@ -12,7 +12,7 @@
 # path among the arguments; everything mounted goes with the run, however
 # it ends, and the root itself is mounted read-only. Runs do not take turns:
 # each has its own wineserver on the shared prefix, which is made once
-# (wineboot -i, about 15 s) under a lock. Exit code is the program's own,
+# (wineboot -i, about 20 s) under a lock. Exit code is the program's own,
 # or 77 (the tests' "skipped") where this machine allows no such
 # namespaces, with the reason on stderr.
 set -euo pipefail
@@ -46,14 +46,16 @@ binds=()
 while IFS= read -r d; do
   case $d in
     /) continue ;;
-    /usr | /usr/* | /etc | /etc/* | /bin* | /sbin* | /lib* | /proc* | /dev*)
+    # The root's own, and /tmp, whose wineserver socket each run keeps to itself.
+    /usr | /usr/* | /etc | /etc/* | /bin | /bin/* | /sbin | /sbin/* | /lib | /lib/* | /lib64 | /lib64/* | \
+    /proc | /proc/* | /dev | /dev/* | /tmp)
       echo "wine.sh: $d cannot be shown at its own path inside the Wine root" >&2; exit 2 ;;
   esac
   for b in "${binds[@]}"; do
     case $d/ in "$b"/*) continue 2 ;; esac
   done
   binds+=("$d")
-done < <(printf '%s\n' "${shown[@]}" | sort -u)
+done < <(printf "%s\n" "${shown[@]}" | LC_ALL=C sort -u)
 
 # run END COMMAND...: COMMAND in the root's view, from the current
 # directory, then END. The run's processes end with it: its wineserver only
