@@ -38,9 +38,29 @@ foreach(lib kernel32 iphlpapi shell32 msvcrt)
     DEPENDS ${KESTRUN_ARM64_DIR}/${lib}.def VERBATIM)
   list(APPEND KESTRUN_ARM64_IMPORTS ${out})
 endforeach()
-add_custom_target(kestrun_arm64_imports DEPENDS ${KESTRUN_ARM64_IMPORTS})
+# version.dll is the inspect tool's alone: the DLL must never import it.
+set(KESTRUN_ARM64_VERSION_IMPORT ${CMAKE_BINARY_DIR}/imports/libversion.a)
+add_custom_command(OUTPUT ${KESTRUN_ARM64_VERSION_IMPORT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/imports
+  COMMAND ${KESTRUN_DLLTOOL} -m arm64 -d ${KESTRUN_ARM64_DIR}/version.def -l ${KESTRUN_ARM64_VERSION_IMPORT}
+  DEPENDS ${KESTRUN_ARM64_DIR}/version.def VERBATIM)
+add_custom_target(kestrun_arm64_imports DEPENDS ${KESTRUN_ARM64_IMPORTS} ${KESTRUN_ARM64_VERSION_IMPORT})
+
+# libstdc++'s headers (mingw-w64's, which are not tied to x86) for the
+# programs that use std::string and the containers; build/arm64/cxx
+# supplies the little of its library they need.
+file(GLOB KESTRUN_ARM64_CXX_FOUND LIST_DIRECTORIES true /usr/lib/gcc/x86_64-w64-mingw32/*-win32/include/c++)
+list(SORT KESTRUN_ARM64_CXX_FOUND)
+list(POP_BACK KESTRUN_ARM64_CXX_FOUND KESTRUN_ARM64_CXX_NEWEST)
+set(KESTRUN_ARM64_CXX_INCLUDE "${KESTRUN_ARM64_CXX_NEWEST}" CACHE PATH "libstdc++ headers for the ARM64 tools")
+if(NOT IS_DIRECTORY "${KESTRUN_ARM64_CXX_INCLUDE}/x86_64-w64-mingw32")
+  message(FATAL_ERROR "no libstdc++ headers for the ARM64 tools: install g++-mingw-w64-x86-64-win32")
+endif()
+set(KESTRUN_ARM64_CXX_SOURCES ${KESTRUN_ARM64_DIR}/cxx/runtime.cpp ${KESTRUN_ARM64_DIR}/cxx/tree_links.cpp
+  ${KESTRUN_ARM64_DIR}/cxx/console_entry.cpp ${KESTRUN_ARM64_DIR}/stack_probe.cpp)
 
 add_subdirectory(build/arm64 build)
+add_subdirectory(tools/inspect)
 if(EXISTS ${CMAKE_SOURCE_DIR}/tests/arm64/CMakeLists.txt)
   add_subdirectory(tests/arm64)
 endif()

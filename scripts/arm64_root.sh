@@ -16,11 +16,14 @@ flock 8
 [ -f "$ROOT/.kestrun-ready" ] && exit 0
 
 make_root() {
+  local mirror
+  # Asked first: an empty mirror would send mmdebstrap to its own default.
+  mirror=$(kestrun_mirror) || return
   rm -rf "$ROOT"
   mmdebstrap --variant=extract --architectures=arm64 \
     --include=wine,wine64,dash,coreutils \
     --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr \
-    trixie "$ROOT" "$(kestrun_mirror)"
+    trixie "$ROOT" "$mirror" || return
   # Mount points for the runs; the "wine" alternative is a maintainer
   # script's work, so runs call /usr/lib/wine/wine64 itself.
   mkdir -p "$ROOT/proc" "$ROOT/dev" "$ROOT/tmp" "$ROOT/mnt/kestrun" "$ROOT/opt"

@@ -9,7 +9,8 @@
 # arguments). Everything is mounted in private namespaces, so it all goes
 # away when the run ends, however it ends. Runs take turns (one wineserver
 # per run). Exit code is the program's own. The root and qemu are made on
-# first use.
+# first use. The run's whole standard error is kept in KESTRUN_ARM64_LOG
+# (default: arm64-wine-last-run.log in the cache).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/cache.sh"
@@ -28,10 +29,25 @@ export QEMU_CPU=${QEMU_CPU:-cortex-a72}
 # Wine's prefix lives in the root, made once by wineboot (about 15 s).
 prefix=/opt/kestrun-wineprefix
 
+# Wine's own processes (winedevice.exe above all) share the program's
+# standard error and, under qemu, sometimes die in their exit path as the
+# session closes after the program ended: "wine: Unhandled page fault ..."
+# and "qemu: uncaught target signal 11". So all of standard error goes to
+# the run's log, and what comes after the program's end goes only there.
+log=$(realpath -m "${KESTRUN_ARM64_LOG:-$KESTRUN_CACHE/arm64-wine-last-run.log}")
+FILTER='
+  { i = index($0, mark) }
+  i { if (i > 1) { printf "%s", substr($0, 1, i - 1) > "/dev/stderr"; print substr($0, 1, i - 1) >> logfile }
+      print "(the program has ended; what follows came from Wine'"'"'s own processes)" >> logfile
+      ended = 1; next }
+  { print >> logfile; fflush(logfile) }
+  !ended { print > "/dev/stderr"; fflush("/dev/stderr") }'
+
 exec 9>"$ROOT.run.lock"
 flock 9
 bash "$here/with_qemu.sh" --pid aarch64 env -u DISPLAY -u WAYLAND_DISPLAY \
-  ROOT="$ROOT" DIR="$dir" PREFIX="$prefix" bash -euo pipefail -c '
+  ROOT="$ROOT" DIR="$dir" PREFIX="$prefix" LOG="$log" FILTER="$FILTER" MARK="kestrun-arm64-wine-ended-$$-$RANDOM" \
+  bash -euo pipefail -c '
   mount -t proc proc "$ROOT/proc"
   mount --rbind /dev "$ROOT/dev"
   mount -t tmpfs tmpfs "$ROOT/tmp"
@@ -47,8 +63,26 @@ bash "$here/with_qemu.sh" --pid aarch64 env -u DISPLAY -u WAYLAND_DISPLAY \
     touch "$ROOT$PREFIX/.kestrun-ready"
     echo "done in $(( $(date +%s) - start )) s" >&2
   fi
+  # The Event Log service (svchost.exe -k LocalServiceNetworkRestricted)
+  # starts with every session and was one of the processes that die as it
+  # closes (see above); nothing here logs events, so it stays off.
+  if [ ! -f "$ROOT$PREFIX/.kestrun-no-eventlog" ]; then
+    disabled=0
+    run /usr/lib/wine/wine64 reg add "HKLM\\System\\CurrentControlSet\\Services\\EventLog" \
+      /v Start /t REG_DWORD /d 4 /f >/dev/null 2>&1 && disabled=1
+    run /usr/lib/wine/wineserver -w
+    if [ "$disabled" = 1 ]; then touch "$ROOT$PREFIX/.kestrun-no-eventlog"; fi
+  fi
+  # Wine'"'"'s own processes share the program'"'"'s standard error: see the
+  # filter above.
+  : >"$LOG"
+  exec 8> >(awk -v mark="$MARK" -v logfile="$LOG" "$FILTER")
+  filter=$!
   status=0
-  run /usr/lib/wine/wine64 "$@" || status=$?
-  run /usr/lib/wine/wineserver -w || true
+  run /usr/lib/wine/wine64 "$@" 2>&8 || status=$?
+  printf "%s\n" "$MARK" >&8
+  run /usr/lib/wine/wineserver -w 2>&8 || true
+  exec 8>&-
+  wait "$filter" || true
   exit $status
 ' bash "$@"

@@ -4,6 +4,7 @@
 #   Kestrun-win32x86_64.dll   Kestrun-win32x86.dll     the libraries
 #   Kestrun-win32aarch64.dll                           (and for Windows on ARM64)
 #   kestrun-inspect-x64.exe   kestrun-inspect-x86.exe  the support tool, per arch
+#   kestrun-inspect-arm64.exe                          (and for Windows on ARM64)
 #   kestrun.jar               kestrun-sources.jar      the Java side
 #   maven/                    a Maven repository with net.orvek.vesk_orla:kestrun:<version>
 #   README.md  CHANGELOG.md  SHA256SUMS (sha256sum -c format, every file, sorted by path)
@@ -13,8 +14,8 @@
 # time and a fixed mode, and the zip holds the files in sorted order with no
 # directory entries, no owner or extended-time fields, and times in UTC.
 #
-# Signed releases: given a code-signing certificate, the three DLLs and both
-# inspect tools are Authenticode-signed (SHA-256) before anything takes their
+# Signed releases: given a code-signing certificate, the three DLLs and the
+# three inspect tools are Authenticode-signed (SHA-256) before anything takes their
 # hash, and kestrun.jar, its sources, javadoc and pom are built again in a
 # scratch tree around the signed DLLs, so the jar's index, SHA256SUMS and the
 # Maven checksums all name the signed bytes. Without a timestamp server the
@@ -109,6 +110,7 @@ inputs=(
   "Kestrun-win32aarch64.dll=$build/cross-winarm64/build/Kestrun-win32aarch64.dll"
   "kestrun-inspect-x64.exe=$build/cross-win64/tools/inspect/kestrun-inspect.exe"
   "kestrun-inspect-x86.exe=$build/cross-win32/tools/inspect/kestrun-inspect.exe"
+  "kestrun-inspect-arm64.exe=$build/cross-winarm64/tools/inspect/kestrun-inspect.exe"
   "kestrun.jar=$build/java/kestrun.jar"
   "kestrun-sources.jar=$build/java/kestrun-sources.jar"
   "README.md=$root/README.md"

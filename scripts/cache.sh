@@ -1,5 +1,5 @@
 # Sourced by the scripts: where the project keeps what it fetches and makes
-# outside the source tree (qemu, the arm64 root), and how long steps report.
+# outside the source tree (the Wine roots, qemu), and how long steps report.
 # scripts/clean.sh removes the whole folder.
 
 if [ -z "${KESTRUN_CACHE:-}" ]; then
@@ -11,16 +11,23 @@ if [ -z "${KESTRUN_CACHE:-}" ]; then
 fi
 KESTRUN_QEMU_DIR=$KESTRUN_CACHE/qemu
 KESTRUN_ARM64_ROOT=${KESTRUN_ARM64_ROOT:-$KESTRUN_CACHE/trixie-arm64}
-export KESTRUN_CACHE KESTRUN_ARM64_ROOT
+KESTRUN_WINE_ROOT=${KESTRUN_WINE_ROOT:-$KESTRUN_CACHE/trixie-amd64}
+export KESTRUN_CACHE KESTRUN_ARM64_ROOT KESTRUN_WINE_ROOT
 
 # The machine's own Debian mirror, so that everything comes from where its
-# packages do.
+# packages do. A machine whose apt sources name none is told so: guessing
+# one would fetch from a place its owner never chose.
 kestrun_mirror() {
   local m
   m=$(grep -hoE '^(URIs:|deb) *(\[[^]]*\] *)?https?://[^ ]*/debian/?( |$)' \
         /etc/apt/sources.list /etc/apt/sources.list.d/* 2>/dev/null \
       | grep -oE 'https?://[^ ]*' | head -n1 || true)
-  echo "${m:-http://deb.debian.org/debian}"
+  if [ -z "$m" ]; then
+    echo "kestrun: no Debian mirror in this machine's apt sources (/etc/apt/sources.list," \
+         "/etc/apt/sources.list.d/); add the one this machine should use, then run again" >&2
+    return 1
+  fi
+  echo "$m"
 }
 
 # kestrun_step LOG WHAT COMMAND...: one line saying what runs and how long it

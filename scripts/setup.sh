@@ -5,8 +5,9 @@
 #
 # x64, x86 and arm64: what building and running that DLL under Wine needs;
 # tests: the rest of the test suite. Idempotent: packages already present are
-# skipped, so a second run takes a second. Emulation (qemu, the arm64 root)
-# is fetched into the cache on first use, not here.
+# skipped, so a second run takes a second. The Wine roots and qemu are
+# fetched into the cache on first use, not here; the machine gets no Wine
+# and no foreign architecture.
 set -euo pipefail
 . "$(dirname "$0")/cache.sh"
 
@@ -33,11 +34,19 @@ for g in "${groups[@]}"; do
   esac
 done
 
+# KESTRUN_APT_GET stands in for apt-get (the tests give a fake, run as the
+# caller); KESTRUN_APT_PAUSE is the first pause between tries, in seconds.
+APT_GET=${KESTRUN_APT_GET:-apt-get}
+pause=${KESTRUN_APT_PAUSE:-10}
 SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
+[ "$(id -u)" -eq 0 ] || [ -n "${KESTRUN_APT_GET:-}" ] || SUDO=sudo
 
+# Each package once, in the order first named.
 missing=()
+declare -A seen=()
 for p in "${PKGS[@]}"; do
+  [ -z "${seen[$p]:-}" ] || continue
+  seen[$p]=1
   if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
@@ -45,27 +54,35 @@ done
 [ ${#missing[@]} -gt 0 ] || exit 0
 
 mkdir -p "$KESTRUN_CACHE"
+log=$KESTRUN_CACHE/setup.log
+upd=$KESTRUN_CACHE/setup-update.log
+# apt's error and warning lines in FILE, for the screen.
+failing_lines() { grep -E '^(E|W|Err):' "$1" | tail -n 10 | sed 's/^/  /' >&2 || tail -n 10 "$1" | sed 's/^/  /' >&2; }
+
 # The mirror is sometimes caught mid-sync, one index failing its checksum:
 # try again a few times, then go on with the lists apt already has if they
 # offer every package needed.
-update() {
-  local try
-  for try in 1 2 3; do
-    $SUDO apt-get update -qq && return 0
-    [ "$try" = 3 ] || { echo "setup: apt-get update failed (try $try of 3); again in $((try * 10)) s"; sleep $((try * 10)); }
-  done
-  return 1
-}
-install() {
-  if ! update; then
-    if $SUDO apt-get install -s -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then
-      echo "setup: WARNING: apt-get update kept failing; installing from the package lists apt already has" | tee /dev/stderr
-    else
-      echo "setup: apt-get update kept failing, and the lists apt has cannot supply: ${missing[*]}"
-      return 1
-    fi
+updated=0
+for try in 1 2 3; do
+  if $SUDO "$APT_GET" update -qq >"$upd" 2>&1; then
+    updated=1
+    break
   fi
-  $SUDO env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
-kestrun_step "$KESTRUN_CACHE/setup.log" "setup: installing ${#missing[@]} packages (${groups[*]}): ${missing[*]}" install
+  [ "$try" = 3 ] || {
+    echo "setup: apt-get update failed (try $try of 3); again in $((try * pause)) s" >&2
+    sleep $((try * pause))
+  }
+done
+if [ "$updated" = 0 ]; then
+  if $SUDO "$APT_GET" install -s -qq --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
+    echo "setup: WARNING: apt-get update failed 3 times ($upd); installing from the package lists apt already has" >&2
+  else
+    echo "setup: apt-get update failed 3 times, and the package lists apt has cannot supply" \
+         "${missing[*]}:" >&2
+    failing_lines "$upd"
+    failing_lines "$log"
+    exit 1
+  fi
+fi
+kestrun_step "$log" "setup: installing ${#missing[@]} packages (${groups[*]}): ${missing[*]}" \
+  $SUDO env DEBIAN_FRONTEND=noninteractive "$APT_GET" install -y -qq --no-install-recommends "${missing[@]}"

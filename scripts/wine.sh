@@ -1,92 +1,117 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine in the project's private prefix.
+# Runs a 64- or 32-bit Windows program under the Debian 13 Wine 10 of
+# scripts/wine_root.sh, in the project's private prefix.
 #
 #   wine.sh PROGRAM [ARGS...]
-#   wine.sh --how PROGRAM        says whether PROGRAM would run through qemu
 #
-# 32-bit programs run natively where the kernel starts 32-bit programs, and
-# otherwise through Debian 13's qemu-i386 (scripts/with_qemu.sh); set
-# KESTRUN_WINE32=qemu to take that path anyway. The prefix is created once
-# (wineboot -i, 20 to 50 s) under a lock, so parallel test runs share it
-# safely; where 32-bit programs need qemu it is created through qemu too, or
-# it would have no 32-bit half. Exit code is the program's own, or 77 (the
-# tests' "skipped") for a 32-bit program that cannot be started here, with
-# the reason on stderr.
+# 32-bit programs run inside Wine's 64-bit process (WoW64), so no 32-bit
+# Linux program starts and any kernel runs them; the machine needs no Wine
+# of its own. Each run enters private user, mount and pid namespaces and
+# sees a view made of the root's /usr and /etc plus, at their own paths,
+# this source tree, the current directory and the folder of every absolute
+# path among the arguments; everything mounted goes with the run, however
+# it ends, and the root itself is mounted read-only. Runs do not take turns:
+# each has its own wineserver on the shared prefix, which is made once
+# (wineboot -i, about 20 s) under a lock. Exit code is the program's own,
+# or 77 (the tests' "skipped") where this machine allows no such
+# namespaces, with the reason on stderr.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-export WINEPREFIX=${KESTRUN_WINEPREFIX:-$here/../out/wineprefix}
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+. "$here/cache.sh"
+top=$(cd "$here/.." && pwd)
+ROOT=$KESTRUN_WINE_ROOT
+prefix=${KESTRUN_WINEPREFIX:-$top/out/wineprefix}
+mkdir -p "$(dirname "$prefix")"
+prefix=$(cd "$(dirname "$prefix")" && pwd)/$(basename "$prefix")
 
-# Debian keeps the 64-bit loader out of PATH. The plain launcher is a 32-bit
-# program, which some kernels cannot start, so 64-bit work goes straight here.
-wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+ns=(unshare --user --map-root-user --mount --pid --fork --kill-child --propagation unchanged)
+if ! "${ns[@]}" sh -c 'mount -t proc proc /proc' 2>/dev/null; then
+  echo "wine.sh: skipped: this machine refuses new user, mount and pid namespaces" \
+       "(unshare -U -r -m -p fails, as in a plain chroot or a container that forbids them)" >&2
+  exit 77
+fi
+bash "$here/wine_root.sh"
 
-# How 32-bit programs start here: "native", "qemu", or why they cannot.
-# Some kernels are booted with their 32-bit emulation off, and then every
-# i386 program, the 32-bit Wine among them, fails with "Exec format error".
-i386_path() {
-  if [ ! -x /usr/lib/wine/wine ]; then
-    echo "32-bit Wine is not installed (scripts/setup.sh x86 installs it)"
-  elif [ "${KESTRUN_WINE32:-}" != qemu ] && /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-    echo native
-  elif why=$(bash "$here/with_qemu.sh" --check); then
-    echo qemu
-  else
-    echo "this kernel runs no 32-bit programs, and qemu cannot stand in: $why"
+# The folders the run must see at their own paths: the tree, the current
+# directory, the prefix's, and those of absolute paths among the arguments.
+shown=("$top" "$PWD" "$(dirname "$prefix")")
+for a in "$@"; do
+  case $a in /*) ;; *) continue ;; esac
+  if [ -d "$a" ]; then shown+=("$a")
+  elif [ -d "$(dirname "$a")" ]; then shown+=("$(dirname "$a")")
   fi
-}
-i386=$(i386_path)
-pe_machine() {
-  local at
-  at=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ') || return 0
-  [ -n "$at" ] && od -An -tx2 -j$((at + 4)) -N2 "$1" 2>/dev/null | tr -d ' '
-}
-# --how PROGRAM: "qemu" when PROGRAM would run emulated, else "native"; for
-# tests whose expectations differ under emulation.
-if [ "${1:-}" = --how ]; then
-  if [ "$(pe_machine "$2")" = 014c ] && [ "$i386" = qemu ]; then echo qemu; else echo native; fi
-  exit 0
-fi
-# Fetched here, so that its progress line is not lost in wineboot's silence.
-[ "$i386" != qemu ] || bash "$here/fetch_qemu.sh"
-in_i386() {
-  if [ "$i386" = qemu ]; then bash "$here/with_qemu.sh" i386 "$@"; else "$@"; fi
-}
-
-mkdir -p "$(dirname "$WINEPREFIX")"
-(
-  flock 9
-  # The marker says whether 32-bit programs can run in the prefix.
-  ready=$(cat "$WINEPREFIX/.kestrun-ready" 2>/dev/null || echo none)
-  [ -n "$ready" ] || ready=64  # an older, unlabelled marker
-  case $ready:$i386 in
-    wow64:* | 64:*" "*) ;;
-    none:* | 64:*)
-      start=$(date +%s)
-      if [ "$ready" = none ]; then
-        printf 'Wine: making the prefix %s ... ' "$WINEPREFIX" >&2
-      else
-        # "wineboot -u" does not add the missing half; only a new prefix has it.
-        printf 'Wine: making the prefix %s again, now with its 32-bit half ... ' "$WINEPREFIX" >&2
-        in_i386 wineserver -k 2>/dev/null || true
-        rm -rf "$WINEPREFIX"
-      fi
-      in_i386 "$wine64" wineboot -i >/dev/null 2>&1 || true
-      in_i386 wineserver -w
-      case $i386 in *" "*) echo 64 ;; *) echo wow64 ;; esac >"$WINEPREFIX/.kestrun-ready"
-      echo "done in $(( $(date +%s) - start )) s" >&2 ;;
+done
+binds=()
+while IFS= read -r d; do
+  case $d in
+    /) continue ;;
+    # The root's own, and /tmp, whose wineserver socket each run keeps to itself.
+    /usr | /usr/* | /etc | /etc/* | /bin | /bin/* | /sbin | /sbin/* | /lib | /lib/* | /lib64 | /lib64/* | \
+    /proc | /proc/* | /dev | /dev/* | /tmp)
+      echo "wine.sh: $d cannot be shown at its own path inside the Wine root" >&2; exit 2 ;;
   esac
-) 9>"$WINEPREFIX.lock"
+  for b in "${binds[@]}"; do
+    case $d/ in "$b"/*) continue 2 ;; esac
+  done
+  binds+=("$d")
+done < <(printf "%s\n" "${shown[@]}" | LC_ALL=C sort -u)
 
-if [ ! -f "${1:-}" ] || [ "$(pe_machine "$1")" != 014c ]; then
-  exec "$wine64" "$@"
+# run END COMMAND...: COMMAND in the root's view, from the current
+# directory, then END. The run's processes end with it: its wineserver only
+# saves the registry when waited for (END "wineserver -w", 1.5 s more), which
+# matters only while the prefix is made; a save cut short leaves the last
+# one, for the server writes a new file and renames it.
+run() {
+  local end=$1
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY ROOT="$ROOT" DIR="$PWD" END="$end" BINDS="$(printf '%s\n' "${binds[@]}")" \
+    "${ns[@]}" bash -euo pipefail -c '
+    # The view is a tmpfs mounted, in this namespace only, on the root'\''s
+    # own /tmp, which is always there.
+    v=$ROOT/tmp
+    mount -t tmpfs -o mode=755 tmpfs "$v"
+    for d in usr etc; do
+      mkdir "$v/$d"
+      mount --bind "$ROOT/$d" "$v/$d"
+      mount -o remount,bind,ro "$v/$d"
+    done
+    for l in bin lib lib64 sbin; do ln -s "usr/$l" "$v/$l"; done
+    mkdir -p "$v/proc" "$v/dev" "$v/tmp"
+    chmod 1777 "$v/tmp"
+    mount -t proc proc "$v/proc"
+    mount --rbind /dev "$v/dev"
+    while IFS= read -r d; do
+      mkdir -p "$v$d"
+      mount --rbind "$d" "$v$d"
+    done <<<"$BINDS"
+    exec chroot "$v" /usr/bin/env -i PATH=/usr/bin:/usr/lib/wine HOME=/tmp XDG_RUNTIME_DIR=/tmp USER=kestrun \
+      ${LANG+LANG="$LANG"} ${LC_ALL+LC_ALL="$LC_ALL"} TERM=${TERM:-dumb} \
+      WINEPREFIX="$WINEPREFIX" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+      /bin/sh -c "cd \"\$0\" || exit 2; status=0; \"\$@\" || status=\$?; $END || :; exit \$status" "$DIR" "$@"
+  ' bash "$@"
+}
+export WINEPREFIX=$prefix
+
+# Runs hold the root and the prefix shared; making either holds it alone.
+exec 8>"$ROOT.lock"
+flock -s 8
+exec 9>"$prefix.lock"
+flock 9
+made_with="Wine $(cat "$ROOT/.kestrun-ready")"
+if [ "$(cat "$prefix/.kestrun-ready" 2>/dev/null)" != "$made_with" ]; then
+  start=$(date +%s)
+  printf 'Wine: making the prefix %s ... ' "$prefix" >&2
+  rm -rf "$prefix"
+  run "wineserver -w" wine64 wineboot -i >/dev/null 2>&1 || true
+  if [ ! -f "$prefix/system.reg" ]; then
+    echo "failed: wineboot made no registry" >&2
+    exit 1
+  fi
+  echo "$made_with" >"$prefix/.kestrun-ready"
+  echo "done in $(( $(date +%s) - start )) s" >&2
 fi
-case $i386 in
-  native) exec wine "$@" ;;
-  qemu) exec bash "$here/with_qemu.sh" i386 wine "$@" ;;
-esac
-echo "wine.sh: skipped: $i386" >&2
-exit 77
+flock -s 9
+status=0
+run : wine64 "$@" || status=$?
+exit "$status"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Runs a command where the kernel hands i386 or aarch64 programs to the
-# project's qemu (scripts/fetch_qemu.sh). The registration lives in a
+# Runs a command where the kernel hands aarch64 programs to the project's
+# qemu (scripts/fetch_qemu.sh). The registration lives in a
 # binfmt_misc private to a new user namespace (Linux 6.7 and later give each
 # its own), so nothing is registered on the host and no root is needed.
 #
-#   with_qemu.sh [--pid] i386|aarch64 COMMAND [ARGS...]
+#   with_qemu.sh [--pid] aarch64 COMMAND [ARGS...]
 #   with_qemu.sh --check [--pid]     says why emulation cannot be set up here
 #
 # COMMAND runs as root of that namespace, in a new mount namespace whose
@@ -38,8 +38,6 @@ fi
 
 arch=$1; shift
 case $arch in
-  i386)    magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
-           mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff' ;;
   aarch64) magic='\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00'
            mask='\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff' ;;
   *) echo "with_qemu.sh: unknown architecture $arch" >&2; exit 2 ;;

@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Runs kestrun-inspect.exe under Wine and checks what it prints.
 
-  check_inspect.py CASE --bits 32|64 --wine WINE_SH --cross-dir DIR --version VERSION
+  check_inspect.py CASE --bits 32|64|arm64 --wine WINE_SH --cross-dir DIR --version VERSION
 
 DIR is the cross build of that architecture: the tool in tools/inspect,
-the loader in tools/loader and the DLL in build/.
+the loader in tools/loader and the DLL in build/. For arm64, WINE_SH is
+scripts/arm64_wine.sh, which runs programs with DIR as their folder, and
+there is no loader: the facts come from Wine's own cmd, vol and ipconfig.
 
 CASE is one of java_view, all_queries, unmapped, usage, dll_errors. The
 facts the tool reports are held against kestrun-loader's report of the same
@@ -19,7 +21,10 @@ import re
 import subprocess
 import sys
 
-DLL_NAMES = {64: "Kestrun-win32x86_64.dll", 32: "Kestrun-win32x86.dll"}
+DLL_NAMES = {"64": "Kestrun-win32x86_64.dll", "32": "Kestrun-win32x86.dll", "arm64": "Kestrun-win32aarch64.dll"}
+ARCH_NAMES = {"64": "64-bit", "32": "32-bit", "arm64": "ARM64"}
+# Where arm64_wine.sh shows the cross build to the program.
+ARM64_FOLDER = "/mnt/kestrun"
 DRIVE_FIELDS = ["serial", "model", "vendor", "revision", "removable", "geometryAvailable", "size"]
 SMART_VERSION_FAILED = re.compile(r"^DeviceIOControl SMART_GET_VERSION error = \d+$")
 DFP_VERSION_FAILED = re.compile(r"^DeviceIOControl DFP_GET_VERSION error = \d+$")
@@ -51,7 +56,12 @@ class Runner:
         self.args = args
 
     def run(self, program, *argv):
-        p = subprocess.run([self.args.wine, program] + list(argv), stdout=subprocess.PIPE,
+        command = [self.args.wine, program]
+        if self.args.bits == "arm64":
+            # Programs of the build by their path within it; Wine's own by name.
+            inside = os.path.relpath(program, self.args.cross_dir) if os.sep in program else program
+            command = [self.args.wine, self.args.cross_dir, inside]
+        p = subprocess.run(command + list(argv), stdout=subprocess.PIPE,
                            stderr=subprocess.PIPE, timeout=240)
         if p.returncode == SKIPPED:
             sys.stderr.write(p.stderr.decode("latin-1"))
@@ -98,8 +108,28 @@ def find_block(report, prefix):
     return None, []
 
 
+def windows_facts(runner):
+    """The same facts, as far as Wine's own commands tell them: no drive size."""
+    status, out, _ = runner.run("cmd", "/c", "vol C: & echo %ProgramData% & ipconfig /all")
+    if status != 0:
+        raise RuntimeError("cmd exited with %d" % status)
+    out = out.replace("\r\n", "\n")
+    serial = re.search(r"Volume Serial Number is ([0-9A-F]{4})-([0-9A-F]{4})", out)
+    macs = re.findall(r"Physical address[ .]*: (\S+)", out)
+    return {
+        "volume": {"serialNumberHi": str(int(serial.group(1), 16)), "serialNumberLo": str(int(serial.group(2), 16)),
+                   "filesystemName": '"NTFS"', "volume serial": "%s-%s" % serial.groups()},
+        "drive": {},
+        "adapters": str(len(macs)),
+        "macs": sorted('"%s"' % m for m in macs),
+        "folder": '"%s"' % re.search(r"^([A-Z]:\\\S*) *$", out, re.M).group(1),
+    }
+
+
 def loader_facts(runner):
     """Volume, drive and adapter facts from kestrun-loader's report of the same DLL."""
+    if runner.args.bits == "arm64":
+        return windows_facts(runner)
     status, out, _ = runner.run(runner.args.loader, runner.args.dll)
     if status != 0:
         raise RuntimeError("kestrun-loader exited with %d" % status)
@@ -156,7 +186,8 @@ def case_java_view(checks, runner, args):
     checks.equal(status, 0, "default run exits 0")
     checks.equal(err, "", "default run writes nothing to the console's stderr")
     lines = out.split("\n")
-    checks.equal(lines[0], "kestrun-inspect %s (%d-bit)" % (args.version, args.bits), "header names tool version and arch")
+    checks.equal(lines[0], "kestrun-inspect %s (%s)" % (args.version, ARCH_NAMES[args.bits]),
+                 "header names tool version and arch")
     dll_line = header(out)
     tool_dir = ntpath.dirname(dll_line.get("DLL", ""))
     checks.check(dll_line.get("DLL", "").endswith("\\inspect\\" + DLL_NAMES[args.bits]),
@@ -172,6 +203,9 @@ def case_java_view(checks, runner, args):
     checks.equal(count, facts["adapters"], "adapter count is the loader's")
     checks.equal(sum(1 for l in adapter_lines if re.match(r"^  \[\d+\]$", l)), int(facts["adapters"] or 0),
                  "one entry per adapter listed")
+    if "macs" in facts:
+        checks.equal(sorted(l.split(None, 1)[1] for l in adapter_lines if l.strip().startswith("macs ")),
+                     facts["macs"], "the MACs are ipconfig's")
     head, _ = find_block(report, "getCommonAppdataDir() returns ")
     folder = head.split(" returns ", 1)[1] if head else ""
     checks.equal(folder, facts["folder"].replace("\\", "\\\\"), "folder is the loader's, backslashes escaped")
@@ -190,7 +224,8 @@ def case_java_view(checks, runner, args):
         checks.equal(drive.get(field), '""', "%s: Wine's descriptor has no string, Java gets an empty one" % field)
     checks.equal(drive.get("geometryAvailable"), "true", "Wine answers the geometry request")
     size = drive.get("size", "").split(" ")[0]
-    checks.equal(size, facts["drive"].get("size"), "drive size is the loader's")
+    if args.bits != "arm64":  # Wine's commands give no drive size; all_queries holds it to the module's
+        checks.equal(size, facts["drive"].get("size"), "drive size is the loader's")
     checks.check(size.isdigit() and int(size) > 0, "the size is a real one", size)
     head, no_geometry = java_view_drive(checks, report, "C:", "false")
     checks.equal((no_geometry.get("geometryAvailable"), no_geometry.get("size")), ("false", "0"),
@@ -200,7 +235,7 @@ def case_java_view(checks, runner, args):
 
 
 def case_all_queries(checks, runner, args):
-    status, out, err = runner.inspect("--all-queries", "--dll", args.dll)
+    status, out, err = runner.inspect("--all-queries", "--dll", args.dll_seen)
     checks.equal(status, 0, "--all-queries exits 0 although three queries fail")
     checks.equal(err, "", "every diagnostic is caught, none reaches the console")
     checks.check("the DLL's own version" in out, "header says the module and the DLL are one version")
@@ -286,6 +321,11 @@ def case_usage(checks, runner, args):
            ["--volume", "C"], ["--volume="], ["--dll"], ["--physical", "0"], ["--all-queries", "--physical", ""],
            ["--all-queries", "--physical", "1,,2"], ["--all-queries", "--physical", "-1"],
            ["--all-queries", "--physical", "x"], ["--all-queries", "--physical", "2147483648"]]
+    if args.bits == "arm64":
+        # The parser is the same source on every architecture, and each run
+        # under qemu costs seconds: one wrong option, one missing value, one
+        # value out of range show that this build reports them alike.
+        bad = [["--bogus"], ["--drive"], ["--all-queries", "--physical", "2147483648"]]
     for argv in bad:
         status, out, err = runner.inspect(*argv)
         checks.check(status == 2 and out == "" and "usage error" in err and "usage: kestrun-inspect" in err,
@@ -303,9 +343,9 @@ def case_dll_errors(checks, runner, args):
     status, out, err = runner.inspect("--dll", "kernel32.dll")
     checks.check(status == 1 and out == "" and "GetProcAddress(Java_net_orvek_vesk_1orla_networkinfo_Vandrel_" in err,
                  "a DLL without the exports exits 1", "exit %d, stderr %r" % (status, err))
-    status, out, _ = runner.inspect("--dll", args.dll)
+    status, out, _ = runner.inspect("--dll", args.dll_seen)
     dll_line = header(out).get("DLL", "")
-    checks.check(status == 0 and dll_line == args.dll.replace("/", "\\"),
+    checks.check(status == 0 and dll_line == args.dll_seen.replace("/", "\\"),
                  "--dll with a Unix path loads that DLL", "exit %d, DLL %r" % (status, dll_line))
 
 
@@ -321,7 +361,7 @@ CASES = {
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--bits", type=int, choices=(32, 64), required=True)
+    parser.add_argument("--bits", choices=sorted(DLL_NAMES), required=True)
     parser.add_argument("--wine", required=True)
     parser.add_argument("--cross-dir", required=True)
     parser.add_argument("--version", required=True)
@@ -329,6 +369,8 @@ def main():
     args.inspect = os.path.join(args.cross_dir, "tools", "inspect", "kestrun-inspect.exe")
     args.loader = os.path.join(args.cross_dir, "tools", "loader", "kestrun-loader.exe")
     args.dll = os.path.join(os.path.abspath(args.cross_dir), "build", DLL_NAMES[args.bits])
+    # The DLL's Unix path as the program sees it.
+    args.dll_seen = ARM64_FOLDER + "/build/" + DLL_NAMES[args.bits] if args.bits == "arm64" else args.dll
     checks = Checks()
     try:
         CASES[args.case](checks, Runner(args), args)

@@ -68,7 +68,7 @@ if [ -n "$signed" ]; then
     "$artifact.pom" SHA256SUMS; echo kestrun-pgp-key.asc)
 fi
 expected=$(printf '%s\n' CHANGELOG.md Kestrun-win32aarch64.dll Kestrun-win32x86.dll Kestrun-win32x86_64.dll README.md \
-  SHA256SUMS kestrun-inspect-x64.exe kestrun-inspect-x86.exe kestrun-sources.jar kestrun.jar \
+  SHA256SUMS kestrun-inspect-arm64.exe kestrun-inspect-x64.exe kestrun-inspect-x86.exe kestrun-sources.jar kestrun.jar \
   "$maven_files" $signatures | LC_ALL=C sort)
 
 # Contents of the folder and of the zip: these files, nothing else, in
@@ -117,6 +117,7 @@ same_binary "$build/cross-win32/build/Kestrun-win32x86.dll" Kestrun-win32x86.dll
 same_binary "$build/cross-winarm64/build/Kestrun-win32aarch64.dll" Kestrun-win32aarch64.dll
 same_binary "$build/cross-win64/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x64.exe
 same_binary "$build/cross-win32/tools/inspect/kestrun-inspect.exe" kestrun-inspect-x86.exe
+same_binary "$build/cross-winarm64/tools/inspect/kestrun-inspect.exe" kestrun-inspect-arm64.exe
 [ -n "$signed" ] || same "$build/java/kestrun.jar" kestrun.jar
 same "$build/java/kestrun-sources.jar" kestrun-sources.jar
 same "$src/README.md" README.md
@@ -187,8 +188,15 @@ for f in Kestrun-win32x86.dll kestrun-inspect-x86.exe; do
   [ "$(format "$f")" = pei-i386 ] || problem "$f is $(format "$f"), not 32-bit"
 done
 # binutils does not read ARM64 PE files; LLVM's tools do.
-arm64_format=$(llvm-objdump -f "$dir/Kestrun-win32aarch64.dll" | sed -n 's/.*file format //p')
-[ "$arm64_format" = coff-arm64 ] || problem "Kestrun-win32aarch64.dll is $arm64_format, not ARM64"
+for f in Kestrun-win32aarch64.dll kestrun-inspect-arm64.exe; do
+  arm64_format=$(llvm-objdump -f "$dir/$f" | sed -n 's/.*file format //p')
+  [ "$arm64_format" = coff-arm64 ] || problem "$f is $arm64_format, not ARM64"
+done
+# The ARM64 tool is built without a C runtime of its own: it must need no
+# DLL beyond those the x64 tool needs, all of which Windows on ARM64 ships.
+imports() { llvm-objdump -p "$dir/$1" | sed -n 's/^ *DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort; }
+[ "$(imports kestrun-inspect-arm64.exe)" = "$(imports kestrun-inspect-x64.exe)" ] \
+  || problem "kestrun-inspect-arm64.exe imports $(imports kestrun-inspect-arm64.exe | xargs), the x64 tool $(imports kestrun-inspect-x64.exe | xargs)"
 
 # The version: in each DLL's file properties and as a changelog entry.
 for dll in Kestrun-win32x86_64.dll Kestrun-win32x86.dll Kestrun-win32aarch64.dll; do

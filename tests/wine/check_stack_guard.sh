@@ -6,10 +6,10 @@
 # holds for that DLL's own guard, as its entry point left it.
 #   check_stack_guard.sh [--dll DLL] [--emulated] RUNNER [ARGS...] PROBE_EXE
 #
-# Natively the overrun must end with STATUS_STACK_BUFFER_OVERRUN
-# (0xC0000409; Wine hands the Unix side its low byte, 9) without any handler
-# running. Under emulation (--emulated, or a probe that wine.sh says it hands
-# to qemu) the fail-fast instruction may arrive as an ordinary exception
+# The overrun must end with STATUS_STACK_BUFFER_OVERRUN (0xC0000409; Wine
+# hands the Unix side its low byte, 9) without any handler running, for the
+# 64-bit and the 32-bit probe alike. Only under qemu (--emulated, the ARM64
+# probe) may the fail-fast instruction arrive as an ordinary exception
 # instead; then it must have struck inside the fail routine, and the line
 # says how the process ended.
 set -u
@@ -22,15 +22,10 @@ while :; do
     *) break ;;
   esac
 done
-probe=${*: -1}
-# scripts/wine.sh knows whether it hands the probe to qemu.
-if [ "${1##*/}" = wine.sh ] && [ "$("$1" --how "$probe")" = qemu ]; then
-  emulated=1
-fi
 
 within=$("$@" 16 "${dll[@]}" | tr -d '\r'; exit "${PIPESTATUS[0]}")
 status=$?
-[ "$status" -ne 77 ] || exit 77  # this kernel cannot start the program; the runner said why
+[ "$status" -ne 77 ] || exit 77  # this machine cannot start the program; the runner said why
 [ "$status" -eq 0 ] || fail "filling the buffer exactly ended with status $status: $within"
 [[ $within == *returned* ]] || fail "filling the buffer exactly did not return: $within"
 over=$("$@" 64 "${dll[@]}" | tr -d '\r'; exit "${PIPESTATUS[0]}")

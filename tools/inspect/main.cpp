@@ -37,7 +37,12 @@ std::string windowsPath(std::string path) {
 }
 
 void printHeader(const std::string& dll, const std::string& dllVersion, bool allQueries) {
+  // An x64 tool also runs, emulated, on Windows on ARM64: say which one this is.
+#if defined(__aarch64__)
+  std::printf("kestrun-inspect %s (ARM64)\n", ToolVersion);
+#else
   std::printf("kestrun-inspect %s (%d-bit)\n", ToolVersion, harness::is64Bit() ? 64 : 32);
+#endif
   std::printf("DLL                  %s\n", dll.c_str());
   std::printf("DLL FileVersion      %s\n", dllVersion.empty() ? "(no version resource)" : dllVersion.c_str());
   if (allQueries) {

@@ -14,7 +14,13 @@ const char* const ReadLetterHddInfoName =
 
 bool is64Bit() { return sizeof(void*) == 8; }
 
-const char* ownDllName() { return is64Bit() ? "Kestrun-win32x86_64.dll" : "Kestrun-win32x86.dll"; }
+const char* ownDllName() {
+#if defined(__aarch64__)
+  return "Kestrun-win32aarch64.dll";
+#else
+  return is64Bit() ? "Kestrun-win32x86_64.dll" : "Kestrun-win32x86.dll";
+#endif
+}
 
 KestrunLibrary::~KestrunLibrary() {
   if (module_) FreeLibrary(module_);
