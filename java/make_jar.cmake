@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Packs every file under ROOT into the jar JAR with the jar tool JAR_TOOL,
 # with the manifest entries in MANIFEST when given, and the file LICENSE,
 # when given, as META-INF/LICENSE.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Removes what the scripts keep outside the source tree: the cache folder
 # with qemu and the arm64 root (scripts/cache.sh names it). With --all, also
 # the build trees, the Wine prefix and dist/ in this source tree.

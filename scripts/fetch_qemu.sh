@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fetches, once, Debian 13's static qemu-i386 and qemu-aarch64 into the
 # project cache. Debian 12's qemu 7.2 crashes as soon as a 32-bit Wine
 # program starts threads; 10.0 does not. The machine's apt sources, lists

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the three DLLs into dist/ and shows, under Wine, what each reports
 # on this machine, exactly as a Java caller would receive it. The 64-bit DLL
 # comes first: each DLL installs and builds only what it needs, just before

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs a Windows program under Wine in the project's private prefix.
 #
 #   wine.sh PROGRAM [ARGS...]

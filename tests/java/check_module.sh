@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Checks kestrun.jar as a module and as a program: the descriptor Java 9
 # and later see, the manifest, a jlink image that holds the module (run here,
 # off Windows, it must fail to load naming the module, exit status 1), and
