@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages the project needs on a fresh Debian 12 machine.
 #
 #   setup.sh [x64] [x86] [arm64] [tests]     no argument: all of them
@@ -18,6 +19,7 @@ TEST_PKGS=(
   gcovr valgrind zip unzip file python3 osslsigncode gnupg openssl
   maven libmaven-compiler-plugin-java libmaven-jar-plugin-java libmaven-resources-plugin-java
   libsurefire-java libmaven-install-plugin-java
+  nodejs npm
 )
 
 groups=("$@")
@@ -36,9 +38,13 @@ done
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
+# Present also when an installed package provides it (a nodejs that ships npm).
+provided=$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null \
+  | awk '/^ii/ { $1 = ""; gsub(/ *\([^)]*\)/, ""); gsub(/,/, " "); print }' | tr ' ' '\n')
 missing=()
 for p in "${PKGS[@]}"; do
-  if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" \
+    && ! grep -qx -- "$p" <<<"$provided"; then
     missing+=("$p")
   fi
 done
