@@ -7,7 +7,9 @@
                            or an XML declaration); a second run changes nothing
 
 The files are those git tracks under ROOT (default: this checkout), plus
-any untracked ones git does not ignore, so a file just added counts too.
+any untracked ones git does not ignore, so a file just added counts too;
+when ROOT is not the top of a checkout, every file under it but out/ and
+dist/.
 A file whose kind takes no comments (JSON, the jar manifest, Markdown, data)
 is left alone.
 """
@@ -49,6 +51,10 @@ def comment_for(path, first_line):
 
 def source_files(root):
     try:
+        top = subprocess.run(["git", "-C", root, "rev-parse", "--show-toplevel"],
+                             check=True, capture_output=True).stdout.decode().strip()
+        if os.path.realpath(top) != os.path.realpath(root):
+            raise OSError("not the top of a checkout")
         listed = subprocess.run(["git", "-C", root, "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
                                 check=True, capture_output=True).stdout.decode().split("\0")
         return sorted(f for f in set(listed) if f and os.path.isfile(os.path.join(root, f)))
