@@ -121,7 +121,7 @@ case $version in
 esac
 
 if [ "$build_first" = 1 ]; then
-  bash "$root/scripts/setup.sh"
+  bash "$root/scripts/setup.sh" >&2
   cmake -S "$root" -B "$build" -G Ninja -DKESTRUN_CROSS=ON >/dev/null
   # win64 and win32 are the cross trees: DLL, tests and tools of each arch.
   cmake --build "$build" --target kestrun_jar win64 win32 winarm64 >&2
