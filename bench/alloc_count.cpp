@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Heap allocations per call of each public drive-module function, on success
 // and on the failure paths, counted by interposing malloc and its relatives
 // for the whole process and switching the count on around the call only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the benchmarks and the allocation count ask of a platform: one typical
 // drive, answering every request the module makes, and one volume. Two
 // implementations: the host stand-in (standin_script.cpp) and a fixed-reply

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cost of one zero-rights drive query, side by side in one run with:
 //  - Floor: what the design makes unavoidable per query with geometry: the
 //    device path formatted into its 1000-byte buffer, the 4016-byte record

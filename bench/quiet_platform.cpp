@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A fixed-reply platform for measurements: the calls the drive module makes,
 // answered from a small table with no heap and no lock, so that what a
 // measurement sees is the module's own work. Scripting it (outside the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The benchmark script on the host stand-in (map lookups under a mutex, and
 // a record of every open and request).
 #include "drive_script.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reply bytes of one typical SATA disk, shared by both platforms.
 #include <cstring>
 #include <string>

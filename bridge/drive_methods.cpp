@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The volume and drive identity methods: Java name in, drive module call,
 // native record copied into the Java result object.
 #include <jni.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Library entry, network adapters and the common application-data folder:
 // the exported methods that ask the platform directly.
 #include <jni.h>

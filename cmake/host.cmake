@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Linux host build: the same sources against the scripted stand-in, plus the
 # two Windows cross builds as external projects and every test under CTest.
 enable_testing()

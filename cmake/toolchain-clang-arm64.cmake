@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross build for Windows on ARM64 with Debian's clang and lld. Debian has
 # no aarch64 mingw-w64 toolchain, only its headers, so everything is built
 # freestanding: no CRT start-up, no C++ runtime, import libraries made from

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross build for 64-bit Windows with Debian's mingw-w64 (posix threads,
 # which GoogleTest needs; everything links statically).
 set(CMAKE_SYSTEM_NAME Windows)

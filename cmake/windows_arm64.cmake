@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross build for Windows on ARM64 (cmake/toolchain-clang-arm64.cmake): the
 # DLL and its freestanding test programs. No aarch64 mingw-w64 runtime
 # exists here, so nothing from one is linked: msvcrt.dll, which Windows on

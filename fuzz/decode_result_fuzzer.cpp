@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // decodeResult on any 529-byte SMART command output. The output sits in a
 // heap block of exactly that size so a read past the IDENTIFY block is
 // reported; the record starts filled with a pattern so that writes outside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // flipAndCodeBytes on any reply bytes, any length, any position and any flip
 // flag. The reply and the destination live in heap blocks of exactly their
 // size, so the address sanitizer reports any access outside them; the

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes the committed starting corpus of each fuzz target (fuzz/corpus/).
 
 The targets read their inputs through FuzzedDataProvider: integers are taken

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // trim on any text, held in a heap block of exactly its length plus the
 // terminator, against the plain definition: the text up to its first zero
 // byte, without whitespace at either end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A whole zero-rights drive query against a scripted driver: any storage
 // descriptor bytes, any byte count the driver claims to have returned (also
 // more than it wrote and more than the reply buffer holds), any geometry

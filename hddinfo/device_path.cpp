@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Device and root paths, always written by the bounded formatter.
 #include <cstdarg>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening a device for a drive query and giving up on a failed request, each
 // with its diagnostic line, so every query fails the same way.
 #ifndef KESTRUN_HDDINFO_DEVICE_REQUEST_H

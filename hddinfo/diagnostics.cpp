@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The drive queries' one-line failure reports on standard error.
 #include <cstdint>
 #include <cstdio>

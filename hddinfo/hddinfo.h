@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drive and volume information: opens disks by device path, asks their
 // drivers who they are, and asks the file system about volumes. Free of JNI;
 // every function fills a caller-owned record and returns 1 on success, 0 on

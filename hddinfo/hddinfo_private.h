@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Routines private to the drive module. They are declared here, outside the
 // public header, so that the module's own files and its tests can reach them.
 #ifndef KESTRUN_HDDINFO_HDDINFO_PRIVATE_H

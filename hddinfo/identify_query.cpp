@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drive identity from the ATA IDENTIFY block, through SMART (needs read and
 // write access to the device) or the IDE-map-checked request (needs admin
 // rights).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Owns one device handle so that every path out of a query closes it.
 #ifndef KESTRUN_HDDINFO_SCOPED_HANDLE_H
 #define KESTRUN_HDDINFO_SCOPED_HANDLE_H

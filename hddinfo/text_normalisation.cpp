@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cleaning of the text that drivers hand over: whitespace trimming and the
 // hex-or-raw string extraction used on storage descriptors.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Volume serial number and file-system name; prints nothing on failure.
 #include <cstring>
 

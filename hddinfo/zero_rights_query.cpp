@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drive identity from the storage descriptor and geometry; works without
 // admin rights, since the device is opened with no access requested.
 #include <cstring>

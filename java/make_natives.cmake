@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Copies the native libraries into the jar's resource folder and writes the
 # index: the version, then per platform folder the SHA-256 and file name of
 # its library. The index is written twice: as index.properties for tools that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stack protector's guard value and failure routine for the Windows
 // builds. The compiler's -fstack-protector-strong checks read
 // __stack_chk_guard and call __stack_chk_fail; mingw's own libssp would

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one seam between Kestrun and the operating system.
 //
 // Windows builds see the real SDK headers. The Linux host build sees a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sizes and offsets of every Windows record Kestrun exchanges with a driver
 // or the IP Helper, pinned at compile time. The same assertions run against
 // the real SDK headers (both Windows targets) and against the host stand-in,

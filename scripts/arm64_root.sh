@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes, once, a Debian 13 arm64 root with Wine in it, in which the ARM64 DLL
 # and its test programs run under qemu (scripts/arm64_wine.sh). Debian 12's
 # own arm64 Wine cannot be used: its msvcrt takes a Linux va_list, so the

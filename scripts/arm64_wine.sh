@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs an ARM64 Windows program under the Debian 13 arm64 Wine of
 # scripts/arm64_root.sh, through qemu (scripts/with_qemu.sh).
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Sourced by the scripts: where the project keeps what it fetches and makes
 # outside the source tree (the Wine roots, qemu), and how long steps report.
 # scripts/clean.sh removes the whole folder.

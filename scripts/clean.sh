@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Removes what the scripts keep outside the source tree: the cache folder
 # (scripts/cache.sh names it) with the Debian 13 Wine root of the x64 and
 # x86 DLLs, the arm64 root and qemu-aarch64 of the ARM64 DLL, and set-up's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Fetches, once, Debian 13's static qemu-aarch64 into the project cache, for
 # the ARM64 DLL's runs (scripts/arm64_wine.sh). The machine's apt sources,
 # lists and packages are left alone: apt works on private copies under the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages the project needs on a fresh Debian 12 machine.
 #
 #   setup.sh [x64] [x86] [arm64] [tests]     no argument: all of them
@@ -13,12 +14,13 @@ set -euo pipefail
 
 X64_PKGS=(g++-mingw-w64-x86-64 binutils-mingw-w64 googletest openjdk-17-jdk-headless cmake ninja-build mmdebstrap)
 X86_PKGS=(g++-mingw-w64-i686 mmdebstrap)
-ARM64_PKGS=(clang llvm lld-16 libclang-rt-14-dev mmdebstrap)
+ARM64_PKGS=(clang llvm lld-16 libclang-rt-14-dev mmdebstrap g++-mingw-w64-x86-64-win32)
 TEST_PKGS=(
   junit5 libgtest-dev libbenchmark-dev make g++
   gcovr valgrind zip unzip file python3 osslsigncode gnupg openssl
   maven libmaven-compiler-plugin-java libmaven-jar-plugin-java libmaven-resources-plugin-java
   libsurefire-java libmaven-install-plugin-java
+  nodejs npm
 )
 
 groups=("$@")
@@ -41,13 +43,17 @@ pause=${KESTRUN_APT_PAUSE:-10}
 SUDO=""
 [ "$(id -u)" -eq 0 ] || [ -n "${KESTRUN_APT_GET:-}" ] || SUDO=sudo
 
+# Present also when an installed package provides it (a nodejs that ships npm).
+provided=$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null \
+  | awk '/^ii/ { $1 = ""; gsub(/ *\([^)]*\)/, ""); gsub(/,/, " "); print }' | tr ' ' '\n')
 # Each package once, in the order first named.
 missing=()
 declare -A seen=()
 for p in "${PKGS[@]}"; do
   [ -z "${seen[$p]:-}" ] || continue
   seen[$p]=1
-  if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" \
+    && ! grep -qx -- "$p" <<<"$provided"; then
     missing+=("$p")
   fi
 done

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the three DLLs into dist/ and shows, under Wine, what each hands to
 # Java on this machine: kestrun-inspect of the DLL's own architecture calls
 # its four methods for C: as a JVM would, so all three reports read alike.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs every test: installs what is missing, builds the host tree (which
 # cross-builds the three DLLs and their Windows test programs), then CTest.
 # Arguments go to CTest. A skipped test fails the run, naming it and what

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs a 64- or 32-bit Windows program under the Debian 13 Wine 10 of
 # scripts/wine_root.sh, in the project's private prefix.
 #

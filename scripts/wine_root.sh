@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes, once, a Debian 13 amd64 root with Wine 10 in it, in which the x64
 # and x86 DLLs and their programs run (scripts/wine.sh). Its Wine runs
 # 32-bit Windows programs inside its 64-bit process (WoW64), so the root

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs a command where the kernel hands aarch64 programs to the project's
 # qemu (scripts/fetch_qemu.sh). The registration lives in a
 # binfmt_misc private to a new user namespace (Linux 6.7 and later give each

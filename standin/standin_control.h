@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scripting interface of the host stand-in: tests declare devices, volumes,
 // adapters and the folder lookup, then read back what the code under test
 // asked for. Test-only; never part of a Windows build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Natives of the JVM suite's StandIn class: they script the host stand-in
 // from Java. They exist only in the host library; the DLLs never see them.
 // Test code, so the heap and any JNI function are fair game here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host stand-in's answers. One mutex guards the script, so tests may
 // call the code under test from many threads at once.
 #include "standin_control.h"

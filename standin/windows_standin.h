@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Host stand-in for the few Windows calls and records Kestrun uses.
 //
 // Types keep their Windows widths (DWORD is 32-bit even on LP64 Linux, WCHAR

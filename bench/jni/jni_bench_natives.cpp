@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Natives of the JVM benchmark's BenchNatives class, in a library of their
 // own, so that the cost of a library method can be split into its parts:
 //   baseline  - the JNI work the bridge does (name bytes, class and field

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ARM64 DLL's entry point. No C runtime starts this image, so nothing
 // runs constructors: the stack protector's guard is seeded here, as the
 // image is attached to a process and before DllMain or any protected frame

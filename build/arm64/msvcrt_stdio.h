@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Included first in every ARM64 compile. mingw-w64's headers name stderr
 // through __acrt_iob_func, which only the UCRT exports; msvcrt.dll, which
 // Windows on ARM64 ships natively, exports __iob_func, and stderr is the

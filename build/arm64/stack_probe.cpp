@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // __chkstk for the ARM64 build, which has no runtime to supply one. Windows
 // grows a thread's stack one guard page at a time, so a frame larger than a
 // page (the drive query's is about 11 KiB) must touch each page in order

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /**
  * Kestrun: machine facts for Java on Windows through JNI. The package holds
  * the typed API ({@code Kestrun}), the native declarations ({@code Vandrel})

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Windows half of the JNI headers, which a Linux JDK does not ship.
 // jint is `long` (32-bit on Windows) and JNICALL is stdcall, as in the
 // headers a Windows JDK compiles its own natives against.

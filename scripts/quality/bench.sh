@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds and runs the drive module's benchmarks and allocation counts, both
 # against the fixed-reply platform and against the host stand-in.
 #   scripts/quality/bench.sh [BUILD_DIR] [benchmark options...]

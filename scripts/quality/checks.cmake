@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Reliability checks of the host tree, included by cmake/host.cmake:
 #   - the fuzz targets (fuzz/), built with clang, each run for a bounded time;
 #   - a second host tree built with ASan+UBSan whose whole CTest run is one test;

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Line and branch coverage of the drive module (hddinfo/) and the JNI bridge
 # (bridge/) by the host tests: the GoogleTest programs and the JVM suite.
 #   scripts/quality/coverage.sh [BUILD_DIR]     (default out/quality-coverage)

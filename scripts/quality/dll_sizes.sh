@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sizes of the three DLLs in dist/ (built by the host tree's cross builds), and
 # whether each stays within 128 KiB.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs every fuzz target for SECONDS each, one after the other (one core),
 # and prints the executions and any finding per target.
 #   scripts/quality/fuzz.sh [SECONDS] [BUILD_DIR]

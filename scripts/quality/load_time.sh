@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Times the first load() in fresh JVMs: RUNS cold starts (empty cache
 # folder), then RUNS warm ones (the copy already there), and prints each
 # run's line and the medians.

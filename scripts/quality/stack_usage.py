@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Peak stack of each entry point, from GCC's -fcallgraph-info=su files.
 
 Usage: stack_usage.py BUILD_DIR ENTRY...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Peak stack per exported call and per public drive-module function, for the
 # x86 Windows builds (the ARM64 one follows at the end): the DLL is cross-built as in the real build (Release,
 # the same flags) plus -fstack-usage -fcallgraph-info=su, into

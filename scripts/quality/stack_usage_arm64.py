@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Peak stack of each entry point of the ARM64 build, from its object files.
 
 Usage: stack_usage_arm64.py BUILD_DIR ENTRY...

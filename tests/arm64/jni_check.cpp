@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loads Kestrun-win32aarch64.dll and calls its four methods through a JNI
 // function table, as a JVM does, comparing each answer with what Windows
 // itself says. Freestanding: no C++ runtime exists for this target, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The drive module's pure parts on ARM64: text cleaning and IDENTIFY
 // decoding, the cases most likely to differ there (char signedness, the
 // locale msvcrt runs in, 64-bit sizes, unaligned reads). The host and x86

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Device and root paths: always terminated inside their 1000 bytes, also with
 // msvcrt's _vsnprintf, which leaves a cut string unterminated.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A 1000-byte destination followed by guard bytes that must survive: the
 // module's text fields and path buffers are both this size.
 #ifndef KESTRUN_TESTS_HDDINFO_GUARDED_BUFFER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decoding of the ATA IDENTIFY block carried in a SMART command output.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The SMART and administrator-rights IDENTIFY queries against a scripted
 // disk driver.
 #include <functional>

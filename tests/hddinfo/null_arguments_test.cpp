@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every public function refuses a null name or record before touching a
 // device or volume.
 #include "standin_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared ground for the drive tests that run against the host stand-in.
 #ifndef KESTRUN_TESTS_HDDINFO_STANDIN_FIXTURE_H
 #define KESTRUN_TESTS_HDDINFO_STANDIN_FIXTURE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cleaning of driver text: whitespace trimming and the hex-or-raw string
 // extraction applied to storage descriptors.
 #include <gtest/gtest.h>

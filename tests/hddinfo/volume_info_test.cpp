@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The volume reader: root path, serial halves, and a record left alone on
 // failure.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The zero-rights drive query against scripted storage and disk drivers.
 #include <string>
 #include <vector>

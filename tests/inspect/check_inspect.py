@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Runs kestrun-inspect.exe under Wine and checks what it prints.
 
   check_inspect.py CASE --bits 32|64|arm64 --wine WINE_SH --cross-dir DIR --version VERSION
@@ -193,7 +194,9 @@ def case_java_view(checks, runner, args):
     checks.check(dll_line.get("DLL", "").endswith("\\inspect\\" + DLL_NAMES[args.bits]),
                  "by default the DLL of the tool's arch beside the tool is loaded", dll_line.get("DLL", ""))
     checks.check(tool_dir.startswith("Z:\\"), "the DLL path is the full path the tool loaded", tool_dir)
-    checks.equal(dll_line.get("DLL FileVersion"), args.version, "the DLL's FileVersion is read from its resource")
+    # A snapshot's DLL carries the number alone.
+    checks.equal(dll_line.get("DLL FileVersion"), args.version.split("-")[0],
+                 "the DLL's FileVersion is read from its resource")
 
     facts = loader_facts(runner)
     report = blocks(out)

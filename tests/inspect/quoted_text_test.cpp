@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report's string escaping, on the host: every byte an application
 // could have stored must be told apart on screen.
 #include "quoted_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The ARM64 tools' own linking of std::map and std::set nodes, run here in
 // place of libstdc++'s (this program's definitions take precedence): random
 // inserts and erases must leave the same ordered contents as a sorted

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Checks kestrun.jar as a module and as a program: the descriptor Java 9
 # and later see (with the diagnostics as its main class), the manifest, the
 # module run by name from the module path and from a jlink image that holds

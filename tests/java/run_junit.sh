@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Runs the JVM suite on one java binary with -Xcheck:jni and fails when the
 # launcher reports a failed test, when no test ran, or when the JVM printed
 # a JNI warning (those do not fail a test on their own).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the consumer project with Debian's Maven against the release
 # bundle's Maven repository, with no network: a private local repository,
 # and Maven's own plugins from Debian's packaged repository.

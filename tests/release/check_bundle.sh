@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Lays the release bundle out twice from an already built tree and checks it:
 # the exact file list, SHA256SUMS, that each file is the build's own (and of
 # the right architecture), the Maven repository's checksums and metadata, the
 # DLLs inside the jar, the version in the DLLs, the jar and the changelog,
 # that the two zips are the same bytes, and that Vandrel in the bundled jar
-# declares exactly the natives that each DLL exports.
+# declares exactly the natives that each DLL exports; the SBOM against
+# CycloneDX's own schema and the files; and, unsigned, that a
+# release-numbered bundle is made only from the bytes its CHANGELOG lists.
 # "signed" signs both runs with throwaway credentials made here (PKCS#12
 # and password files, then PEM pair and environment) and checks the signatures.
 # usage: check_bundle.sh SOURCE_DIR BUILD_DIR WORK_DIR JAVAP OBJDUMP [signed]
@@ -13,6 +16,7 @@ src=$1 build=$2 work=$3 javap=$4 objdump=$5 signed=${6:-}
 
 version=$(head -n 1 "$src/VERSION")
 name=kestrun-$version
+number=${version%-SNAPSHOT}
 problems=0
 problem() {
   echo "release: $*" >&2
@@ -45,31 +49,33 @@ if [ -n "$signed" ]; then
   signing_a=(--sign-cert "$keys/signer.p12" --sign-pass-file "$keys/sign.pass" "${pgp[@]}" --pgp-pass-file "$keys/pgp.pass")
   signing_b=(--sign-cert "$keys/chain.pem" --sign-key "$keys/signer.key" "${pgp[@]}")
 fi
+home=https://kestrun.example.invalid/kestrun
 (umask 022 && TZ=UTC "$src/scripts/bundle.sh" --no-build --build-dir "$build" --out "$work/a" \
-  "${signing_a[@]}")
+  --project-url "$home" "${signing_a[@]}")
 # The second run differs in everything the bundle must not depend on: wall
 # clock (zip times have two-second steps), umask, time zone, output path;
 # signed, also in the form of the credentials.
 sleep 2
 (umask 077 && TZ=Pacific/Chatham KESTRUN_SIGN_PASSWORD=${sign_password-} \
   KESTRUN_PGP_PASSPHRASE=${pgp_password-} "$src/scripts/bundle.sh" --no-build --build-dir "$build" \
-  --out "$work/b" "${signing_b[@]}")
+  --out "$work/b" --project-url "$home" "${signing_b[@]}")
 cmp "$work/a/$name.zip" "$work/b/$name.zip" || problem "two runs gave different zips"
 
 dir=$work/a/$name
 zip=$work/a/$name.zip
 repo=maven/net/orvek/vesk_orla/kestrun
 artifact=$repo/$version/kestrun-$version
-maven_files=$(for f in "$artifact-javadoc.jar" "$artifact-sources.jar" "$artifact.jar" \
+maven_files=$(for f in "$artifact-cyclonedx.json" "$artifact-javadoc.jar" "$artifact-sources.jar" "$artifact.jar" \
   "$artifact.pom" "$repo/maven-metadata.xml"; do printf '%s\n' "$f" "$f.md5" "$f.sha1"; done)
 signatures=""
 if [ -n "$signed" ]; then
-  signatures=$(printf '%s.asc\n' "$artifact-javadoc.jar" "$artifact-sources.jar" "$artifact.jar" \
+  signatures=$(printf '%s.asc\n' "$artifact-cyclonedx.json" "$artifact-javadoc.jar" "$artifact-sources.jar" "$artifact.jar" \
     "$artifact.pom" SHA256SUMS; echo kestrun-pgp-key.asc)
 fi
-expected=$(printf '%s\n' CHANGELOG.md Kestrun-win32aarch64.dll Kestrun-win32x86.dll Kestrun-win32x86_64.dll README.md \
-  SHA256SUMS kestrun-inspect-arm64.exe kestrun-inspect-x64.exe kestrun-inspect-x86.exe kestrun-sources.jar kestrun.jar \
-  "$maven_files" $signatures | LC_ALL=C sort)
+docs=$(cd "$src" && ls docs/*.md)
+expected=$(printf '%s\n' CHANGELOG.md Kestrun-win32aarch64.dll Kestrun-win32x86.dll Kestrun-win32x86_64.dll LICENSE README.md \
+  SHA256SUMS "$name-cyclonedx.json" kestrun-inspect-arm64.exe kestrun-inspect-x64.exe kestrun-inspect-x86.exe kestrun-sources.jar kestrun.jar \
+  "$maven_files" $signatures $docs | LC_ALL=C sort)
 
 # Contents of the folder and of the zip: these files, nothing else, in
 # order, regular files with mode 644.
@@ -122,10 +128,14 @@ same_binary "$build/cross-winarm64/tools/inspect/kestrun-inspect.exe" kestrun-in
 same "$build/java/kestrun-sources.jar" kestrun-sources.jar
 same "$src/README.md" README.md
 same "$src/CHANGELOG.md" CHANGELOG.md
+same "$src/LICENSE" LICENSE
+for doc in $docs; do same "$src/$doc" "$doc"; done
 same "$dir/kestrun.jar" "$artifact.jar"
 same "$build/java/kestrun-sources.jar" "$artifact-sources.jar"
 same "$build/java/kestrun-javadoc.jar" "$artifact-javadoc.jar"
-same "$build/java/kestrun.pom" "$artifact.pom"
+# The pom is the build's plus the project's address, which the build does not know.
+diff <(grep -v "^  <url>\|^  <scm>\|^  </scm>\|^    <url>\|^    <\(developerC\|c\)onnection>" "$dir/$artifact.pom") \
+  "$build/java/kestrun.pom" >/dev/null || problem "$artifact.pom is not the build's pom and an address"
 for f in $maven_files; do
   case $f in
     *.sha1) [ "$(cat "$dir/$f")" = "$(sha1sum <"$dir/${f%.sha1}" | cut -c1-40)" ] \
@@ -134,10 +144,16 @@ for f in $maven_files; do
       || problem "$f does not match" ;;
   esac
 done
-grep -q "<release>$version</release>" "$dir/$repo/maven-metadata.xml" \
-  || problem "maven-metadata.xml does not name $version"
-for field in name description url; do
-  grep -q "<$field>..*" "$dir/$artifact.pom" || problem "the pom has no <$field>"
+same "$dir/$name-cyclonedx.json" "$artifact-cyclonedx.json"
+# A snapshot is never the repository's release.
+release_line=$(grep -c "<release>$version</release>" "$dir/$repo/maven-metadata.xml" || true)
+[ "$release_line" = "$([ "$number" = "$version" ] && echo 1 || echo 0)" ] \
+  || problem "maven-metadata.xml: $release_line <release> lines for $version"
+grep -q "<latest>$version</latest>" "$dir/$repo/maven-metadata.xml" || problem "maven-metadata.xml does not name $version"
+grep -q "^  <version>$version</version>$" "$dir/$artifact.pom" || problem "the pom is not version $version"
+for field in name description "url>$home</url" "connection>scm:git:$home<" "developerConnection>scm:git:$home<" \
+  "name>Apache-2.0<" "url>https://www.apache.org/licenses/LICENSE-2.0.txt<" "name>The Kestrun team<"; do
+  grep -q "<$field" "$dir/$artifact.pom" || problem "the pom has no <$field"
 done
 
 # The jar: each DLL in it is the bundle's byte for byte (the same files the
@@ -168,6 +184,10 @@ if [ -f "$jar_natives/index.properties" ]; then
   [ "$indexed" = "$(for entry in $jar_dlls; do echo "$entry $(sha256sum <"$jar_natives/$entry" | cut -c1-64)"; done)" ] \
     || problem "jar index lists: $indexed"
 fi
+# Each jar carries the licence.
+for jar in kestrun.jar kestrun-sources.jar "$artifact-javadoc.jar"; do
+  cmp -s <(unzip -p "$dir/$jar" META-INF/LICENSE) "$src/LICENSE" || problem "$jar has no META-INF/LICENSE"
+done
 for entry in "Automatic-Module-Name: net.orvek.vesk_orla.networkinfo" \
   "Implementation-Title: Kestrun" "Implementation-Version: $version"; do
   tr -d '\r' <"$work/jar/META-INF/MANIFEST.MF" | grep -qx "$entry" || problem "manifest lacks $entry"
@@ -198,15 +218,37 @@ imports() { llvm-objdump -p "$dir/$1" | sed -n 's/^ *DLL Name: //p' | tr '[:uppe
 [ "$(imports kestrun-inspect-arm64.exe)" = "$(imports kestrun-inspect-x64.exe)" ] \
   || problem "kestrun-inspect-arm64.exe imports $(imports kestrun-inspect-arm64.exe | xargs), the x64 tool $(imports kestrun-inspect-x64.exe | xargs)"
 
-# The version: in each DLL's file properties and as a changelog entry.
+# The version: its number in each DLL's file properties (a snapshot's DLLs
+# are those of the release it leads to), all of it in the diagnostics'
+# first line, and as a changelog entry (a snapshot's under [Unreleased]).
 for dll in Kestrun-win32x86_64.dll Kestrun-win32x86.dll Kestrun-win32aarch64.dll; do
   for key in FileVersion ProductVersion; do
     value=$(strings -el "$dir/$dll" | { grep -A1 -x "$key" || true; } | sed -n 2p)
-    [ "$value" = "$version" ] || problem "$dll $key is '$value', bundle is $version"
+    [ "$value" = "$number" ] || problem "$dll $key is '$value', bundle is $version"
   done
 done
-grep -q "^## \[$version\] - [0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}$" "$dir/CHANGELOG.md" \
-  || problem "CHANGELOG.md has no entry for $version"
+first_line=$("${javap%/javap}/java" -jar "$dir/kestrun.jar" 2>/dev/null | head -n 1 || true)
+[ "$first_line" = "Kestrun $version" ] || problem "java -jar kestrun.jar begins '$first_line'"
+if [ "$number" = "$version" ]; then
+  grep -q "^## \[$version\] - [0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}$" "$dir/CHANGELOG.md" \
+    || problem "CHANGELOG.md has no entry for $version"
+else
+  grep -qx "## \[Unreleased\]" "$dir/CHANGELOG.md" || problem "CHANGELOG.md has no [Unreleased] entry for $version"
+fi
+
+# The SBOM: valid by CycloneDX's own library, every hash the file's, no
+# runtime dependency; its time the commit's, and what built each binary.
+cyclonedx=$("$src/scripts/fetch_cyclonedx.sh") || problem "could not install CycloneDX's library"
+[ -z "$cyclonedx" ] || node "$src/tests/release/cyclonedx/check_sbom.js" "$cyclonedx" "$dir/$name-cyclonedx.json" "$dir" \
+  || problem "$name-cyclonedx.json does not check"
+commit_time=$(TZ=UTC date -d "@$(git -C "$src" log -1 --format=%ct)" +%Y-%m-%dT%H:%M:%SZ)
+grep -q "^    \"timestamp\": \"$commit_time\",$" "$dir/$name-cyclonedx.json" || problem "the SBOM's time is not the commit's, $commit_time"
+for package in "g++-mingw-w64-x86-64-posix" "g++-mingw-w64-i686-posix" "binutils-mingw-w64-x86-64" "lld-16" \
+  "mingw-w64-common" "openjdk-17-jdk-headless"; do
+  grep -q "\"name\": \"$package\"," "$dir/$name-cyclonedx.json" \
+    && grep -qF "\"purl\": \"pkg:deb/debian/$package@$(dpkg-query -W -f='${Version}' "$package" | sed 's/+/%2B/g; s/:/%3A/g')?" \
+      "$dir/$name-cyclonedx.json" || problem "the SBOM does not name $package at its installed version"
+done
 
 # The natives of Vandrel under their JNI short names ('_' becomes '_1',
 # '$' '_00024', the package's '/' '_'), against each DLL's export names.
@@ -276,6 +318,44 @@ if [ -n "$signed" ]; then
   done
   find "$dir" "$work/jars" -type f -exec sh -c 'od -An -tx1 -v "$1" | tr -d " \n"; echo' - {} \; >"$work/hex"
   ! grep -qF "$pieces" "$work/hex" || problem "the bundle holds bytes of a test key or password"
+fi
+
+# A release-numbered bundle, from a scratch source tree outside any git
+# checkout: refused while a file the CHANGELOG lists differs from the build
+# (saying which), or while it lists none; made once the list is the one
+# --print-hashes gives. Without git or --project-url its pom has no address.
+if [ -z "$signed" ]; then
+  fake=$(mktemp -d "${TMPDIR:-/tmp}/kestrun-release.XXXXXX")
+  trap 'rm -rf "$fake"' EXIT
+  mkdir "$fake/scripts" "$fake/docs"
+  cp "$src/scripts/bundle.sh" "$src/scripts/sbom.py" "$fake/scripts/"
+  cp "$src/README.md" "$src/LICENSE" "$fake/" && cp "$src"/docs/*.md "$fake/docs/"
+  echo 9.9.9 >"$fake/VERSION"
+  release() {
+    GIT_CEILING_DIRECTORIES=$(dirname "$fake") "$fake/scripts/bundle.sh" --no-build --build-dir "$build" \
+      --out "$fake/out" "$@" >"$work/release.log" 2>&1
+  }
+  changelog() { printf '# Changelog\n\n## [9.9.9] - 2026-01-01\n\n%s\n\n## [1.0.0] - 2025-01-01\n' "$1" >"$fake/CHANGELOG.md"; }
+  section=$(release --print-hashes && cat "$work/release.log") || problem "--print-hashes: $(cat "$work/release.log")"
+  arm64_sum=$(sha256sum <"$build/cross-winarm64/build/Kestrun-win32aarch64.dll" | cut -c1-64)
+  zeros=0000000000000000000000000000000000000000000000000000000000000000
+  changelog "${section/$arm64_sum/$zeros}"
+  ! release || problem "made a 9.9.9 bundle whose ARM64 DLL is not the one listed"
+  grep -q "^  Kestrun-win32aarch64.dll: built $arm64_sum, listed $zeros$" "$work/release.log" \
+    || problem "the refusal does not name the ARM64 DLL: $(cat "$work/release.log")"
+  changelog "No list."
+  ! release || problem "made a 9.9.9 bundle for which the CHANGELOG lists no SHA-256"
+  changelog "$section"
+  [ "$(printf '%s\n' "$section" | grep -c '^[0-9a-f]\{64\}  ')" = "$(ls "$dir" | grep -c '\.\(dll\|exe\)$')" ] \
+    || problem "--print-hashes does not list each DLL and inspect tool: $section"
+  if release; then
+    made=$fake/out/kestrun-9.9.9/$repo
+    grep -q "<release>9.9.9</release>" "$made/maven-metadata.xml" || problem "9.9.9's maven-metadata.xml names no release"
+    ! grep -q "^  <url>\|<scm>" "$made/9.9.9/kestrun-9.9.9.pom" || problem "the pom names an address though none was given"
+    grep -q "^bundle: no --project-url and no public git remote" "$work/release.log" || problem "no line says the pom has no address"
+  else
+    problem "no 9.9.9 bundle from the files its CHANGELOG lists: $(cat "$work/release.log")"
+  fi
 fi
 
 if [ "$problems" -ne 0 ]; then

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # scripts/setup.sh against a stand-in apt-get whose first updates fail: a
 # mirror that recovers is tried again; one that does not falls back to the
 # lists apt has, warning on the screen, or stops showing apt's errors.

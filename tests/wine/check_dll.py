@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Checks a built Kestrun DLL the way a JVM and a user's machine will see it.
 
   check_dll.py --bits 32|64 --objdump PROGRAM DLL

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the DLL a second time from the same sources in a fresh directory
 # and compares it byte for byte with the one already built: no timestamp,
 # build path or other accident of the build may end up in the file.

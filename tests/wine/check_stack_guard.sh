@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The stack-overflow probe under Wine: filling its buffer exactly returns;
 # overrunning it must stop the process in the fail routine before the
 # damaged frame returns; and two processes get different guards, neither of

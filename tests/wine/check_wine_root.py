@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The Wine root of scripts/wine_root.sh holds no i386 ELF file, so no 32-bit
 Linux program can start in a run, yet the 32-bit Windows DLLs WoW64 runs.
   check_wine_root.py SCRIPTS_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs a command under scripts/wine.sh, leaving out the line Wine 8 prints
 # on every volume query of its Z: drive (the host's root, whose label and
 # serial it may not read). The stress and soak runs query Z: thousands of

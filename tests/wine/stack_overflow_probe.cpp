@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test-only: built with the library's flags and stack guard, it prints the
 // guard and fills a 16-byte stack buffer with as many bytes as the command
 // line says. More than 16 must stop the process before "returned".

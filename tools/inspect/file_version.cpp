@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FileVersion through version.dll: the string table is looked up under the
 // file's first declared translation, then under US English / Unicode,
 // which is what our own resource declares.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The FileVersion string of a DLL's version resource: tells the engineer
 // which release of the library answered.
 #ifndef KESTRUN_TOOLS_INSPECT_FILE_VERSION_H

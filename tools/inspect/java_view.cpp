@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Each call gets a fresh fake JVM, as a fresh native frame would, and its
 // standard error is caught so the drive module's diagnostic lands next to
 // the call that wrote it.

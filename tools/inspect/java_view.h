@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four native methods called once each as a Java application calls
 // them, and what that application receives, printed field by field.
 #ifndef KESTRUN_TOOLS_INSPECT_JAVA_VIEW_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kestrun-inspect: tells a support engineer what the Kestrun DLL on this
 // machine hands to Java, and with --all-queries what every way of asking
 // the drive yields, so a stored disk serial that no longer matches can be
@@ -18,6 +19,8 @@
 namespace {
 
 const char* const ToolVersion = KESTRUN_INSPECT_VERSION;
+// A snapshot's DLL carries its version's number alone ("1.3.0" for 1.3.0-SNAPSHOT).
+const char* const DllVersionOfTool = KESTRUN_INSPECT_DLL_VERSION;
 
 // The DLL shipped beside the tool, for this tool's architecture.
 std::string dllBesideTool() {
@@ -47,7 +50,7 @@ void printHeader(const std::string& dll, const std::string& dllVersion, bool all
   std::printf("DLL FileVersion      %s\n", dllVersion.empty() ? "(no version resource)" : dllVersion.c_str());
   if (allQueries) {
     std::printf("Module queries       built into this tool from Kestrun %s\n", ToolVersion);
-    if (dllVersion == ToolVersion) {
+    if (dllVersion == DllVersionOfTool) {
       std::printf("                     the DLL's own version: query [1] answers as the DLL's\n"
                   "                     drive method does, unless the drive itself changed\n");
     } else {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One column per query: the legend names the call, the table holds the
 // record and the result, and the footnotes hold what the query wrote to
 // standard error (its one diagnostic line, if it failed).

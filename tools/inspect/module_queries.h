@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // --all-queries: the drive module's five queries, linked into this tool,
 // run against the same drive and the physical drives, their records shown
 // side by side so one sees which method yields which serial.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Parsing of kestrun-inspect's options. Values are checked strictly: a
 // support engineer who mistypes a drive should hear so, not get an answer
 // about some other drive.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line of kestrun-inspect: what to load, which drive and volume
 // to ask about, and whether to run the module's own queries as well.
 #ifndef KESTRUN_TOOLS_INSPECT_OPTIONS_H

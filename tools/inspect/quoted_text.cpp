@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Escaping of native and Java strings for the report.
 #include "quoted_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Strings written so that every byte shows: a serial that differs only in
 // a trailing control character or a byte from the ANSI code page must look
 // different on screen too.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Names of the adapter types a report is likely to meet.
 #include "adapter_type.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Adapter types as a reader knows them, for the reports of both tools.
 #ifndef KESTRUN_TOOLS_JNI_HARNESS_ADAPTER_TYPE_H
 #define KESTRUN_TOOLS_JNI_HARNESS_ADAPTER_TYPE_H

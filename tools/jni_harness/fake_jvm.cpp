@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fake JVM's objects and its JNI function table.
 #include "fake_jvm.h"
 

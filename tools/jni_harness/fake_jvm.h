@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JVM's half of JNI, small enough to reason about: fake Java objects, a
 // JNINativeInterface_ table of our own, and the bookkeeping a checking JVM
 // does (pending exceptions, array bounds, strings and elements handed out

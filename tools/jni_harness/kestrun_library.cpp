@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading the DLL and calling its exports.
 #include "kestrun_library.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A loaded Kestrun DLL: its four exports, looked up by their plain JNI names
 // the way a JVM does, and called through correctly typed JNICALL pointers.
 // On 32-bit x86 the calls can instead go through a probe that measures how

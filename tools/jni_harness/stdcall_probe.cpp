@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The measuring call stub; see stdcall_probe.h.
 #include "stdcall_probe.h"
 

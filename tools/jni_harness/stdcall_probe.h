@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // 32-bit x86 only: calls a function with 32-bit arguments pushed right to
 // left and measures the stack pointer around the call, the way a JVM's
 // stdcall stub depends on it. A stdcall callee removes exactly its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Redirection of descriptor 2 to a temporary file and back.
 #include "stderr_capture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Catches what the library writes to standard error during one call. The
 // DLL and the loader share msvcrt.dll, so pointing descriptor 2 at a file
 // catches the library's fprintf(stderr, ...) as well as our own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The repeated calls and their descriptions.
 #include "call_cases.h"
 

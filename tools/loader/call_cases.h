@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The calls the stress, soak and throughput modes repeat: each of the four
 // methods on its success and failure paths, every call with a JVM of its
 // own (as a fresh native frame would be), and what a Java caller would see

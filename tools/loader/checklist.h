@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One line per check, a summary line, and the exit code that goes with it.
 #ifndef KESTRUN_TOOLS_LOADER_CHECKLIST_H
 #define KESTRUN_TOOLS_LOADER_CHECKLIST_H

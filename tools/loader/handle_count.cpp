@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Counting this process's handles.
 #include "handle_count.h"
 

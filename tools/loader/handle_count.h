@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How many handles this process holds, asked two ways. Windows answers
 // GetProcessHandleCount; Wine 8 answers it with success and a count of 0
 // whatever is open, but lists every process's handles in the system handle

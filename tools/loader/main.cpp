@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kestrun-loader: plays the JVM's part for a Kestrun DLL on Windows or
 // under Wine.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Direct Windows calls; no Kestrun code involved.
 #include "platform_facts.h"
 

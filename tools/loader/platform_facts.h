@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What Windows itself says, asked directly, to hold the library's answers
 // against.
 #ifndef KESTRUN_TOOLS_LOADER_PLATFORM_FACTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Readable output of the four methods.
 #include "report.h"
 

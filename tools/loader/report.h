@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The default mode: calls each of the four methods once, as a Java caller
 // would, and prints what that caller would receive.
 #ifndef KESTRUN_TOOLS_LOADER_REPORT_H

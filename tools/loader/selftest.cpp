@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The self-test's running order, the folder and stack checks, and the
 // helpers the check groups share.
 #include "selftest.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The --selftest mode: each method's answer held against the loader's own
 // direct Windows calls, plus the failure paths a JVM can provoke.
 #ifndef KESTRUN_TOOLS_LOADER_SELFTEST_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // readVolumeInfo and readLetterHddInfoAndGeometryWithZeroRights against the
 // platform's own answers, and their failure paths.
 #include <cstdio>

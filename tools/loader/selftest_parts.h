@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The groups of checks the self-test runs, and what they share.
 #ifndef KESTRUN_TOOLS_LOADER_SELFTEST_PARTS_H
 #define KESTRUN_TOOLS_LOADER_SELFTEST_PARTS_H

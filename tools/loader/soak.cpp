@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Many calls, then the handle count and the JVM's books.
 #include "soak.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The --soak mode: thousands of calls on every success and failure path,
 // after which the process must hold no more handles than before and the
 // JVM must have got back every string and element block it handed out.

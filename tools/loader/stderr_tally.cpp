@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Counting lines on standard error.
 #include "stderr_tally.h"
 

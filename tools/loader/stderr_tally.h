@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Standard error over a long run: many calls print the same diagnostic
 // line, so the text is kept as a count per distinct line and held against
 // what the lone callers printed times the number of calls made.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sixteen threads in all four methods at once.
 #include "stress.h"
 

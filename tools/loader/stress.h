@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The --stress mode: sixteen threads call all four methods at once, and
 // every answer must be the one a lone caller gets.
 #ifndef KESTRUN_TOOLS_LOADER_STRESS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Timing each path with the performance counter.
 #include "throughput.h"
 

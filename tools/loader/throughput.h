@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The --throughput mode: calls per second on each everyday path, for the
 // record. Under Wine these are Wine's timings, not Windows'.
 #ifndef KESTRUN_TOOLS_LOADER_THROUGHPUT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The entry point of ARM64 console programs that have a main(): no C
 // runtime starts them, so the arguments come from msvcrt directly, and
 // standard output is flushed before the process ends.

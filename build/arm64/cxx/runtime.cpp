@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What libstdc++'s headers leave to its library, for ARM64 programs that
 // use std::string and the containers: the heap through msvcrt, the throws
 // that -fno-exceptions turns into a report and a fixed exit, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The node linking behind std::map and std::set, which libstdc++ keeps out
 // of its headers. The tools' trees hold a few dozen entries for one call, so
 // the tree is left unbalanced: every real node stays black and only the

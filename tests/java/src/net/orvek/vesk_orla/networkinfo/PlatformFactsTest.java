@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 package net.orvek.vesk_orla.networkinfo;
 
 import static org.junit.jupiter.api.Assertions.assertArrayEquals;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 package net.orvek.vesk_orla.networkinfo.testing;
 
 import java.nio.ByteBuffer;
