@@ -45,7 +45,7 @@ SUDO=""
 
 # Present also when an installed package provides it (a nodejs that ships npm).
 provided=$(dpkg-query -W -f='${db:Status-Abbrev} ${Provides}\n' 2>/dev/null \
-  | awk '/^ii/ { $1 = ""; gsub(/ *\([^)]*\)/, ""); gsub(/,/, " "); print }' | tr ' ' '\n')
+  | awk '/^ii/ { $1 = ""; gsub(/ *\([^)]*\)/, ""); gsub(/,/, " "); print }' | tr ' ' '\n' || true)
 # Each package once, in the order first named.
 missing=()
 declare -A seen=()

@@ -196,7 +196,9 @@ done
 while IFS= read -r class; do
   major=$(od -An -j7 -N1 -tu1 "$class" | tr -d ' ')
   want=52
-  [ "${class#"$work/jar/"}" != META-INF/versions/9/module-info.class ] || want=53
+  # The Java 9 layer (the descriptor, and classes that call Java 9 APIs) is
+  # Java 9 bytecode; everything a Java 8 JVM loads stays Java 8.
+  case ${class#"$work/jar/"} in META-INF/versions/9/*) want=53 ;; esac
   [ "$major" = "$want" ] || problem "${class#"$work/jar/"} is class file version $major, not $want"
 done < <(find "$work/jar" -name '*.class')
 
