@@ -32,7 +32,7 @@ show() {
   "$@" >"out/show-$name.out" 2> >(tee "out/show-$name.err" | grep -v '^wine.sh: skipped: ' >&2) || status=$?
   if [ "$status" = 77 ]; then
     echo "$dll: built, not shown: $(sed -n 's/^wine.sh: skipped: //p' "out/show-$name.err" | head -n1)." \
-         "Linux 6.7+ allowing user and mount namespaces (not a plain chroot or a locked-down container) would run it."
+         "A machine allowing user, mount and pid namespaces (not a plain chroot or a locked-down container) would run it."
     return 0
   fi
   echo
