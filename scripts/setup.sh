@@ -2,11 +2,13 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages the project needs on a fresh Debian 12 machine.
 #
-#   setup.sh [x64] [x86] [arm64] [tests]     no argument: all of them
+#   setup.sh [roots] [x64] [x86] [arm64] [tests]     no argument: all of them
 #
 # x64, x86 and arm64: what building and running that DLL under Wine needs;
-# tests: the rest of the test suite. Idempotent: packages already present are
-# skipped, so a second run takes a second. The Wine roots and qemu are
+# tests: the rest of the test suite; roots: only what makes the Wine roots,
+# so that they can download while the rest installs. Idempotent: packages
+# already present are skipped, so a second run takes a second.
+# KESTRUN_APT_UPDATED=1: the caller has just updated apt's lists. The Wine roots and qemu are
 # fetched into the cache on first use, not here; the machine gets no Wine
 # and no foreign architecture.
 set -euo pipefail
@@ -25,6 +27,7 @@ TEST_PKGS=(
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(x64 x86 arm64 tests)
+ROOTS_PKGS=(mmdebstrap)
 PKGS=()
 for g in "${groups[@]}"; do
   case $g in
@@ -32,7 +35,8 @@ for g in "${groups[@]}"; do
     x86) PKGS+=("${X86_PKGS[@]}") ;;
     arm64) PKGS+=("${ARM64_PKGS[@]}") ;;
     tests) PKGS+=("${TEST_PKGS[@]}") ;;
-    *) echo "setup.sh: unknown group $g (x64, x86, arm64, tests)" >&2; exit 2 ;;
+    roots) PKGS+=("${ROOTS_PKGS[@]}") ;;
+    *) echo "setup.sh: unknown group $g (roots, x64, x86, arm64, tests)" >&2; exit 2 ;;
   esac
 done
 
@@ -68,8 +72,9 @@ failing_lines() { grep -E '^(E|W|Err):' "$1" | tail -n 10 | sed 's/^/  /' >&2 ||
 # The mirror is sometimes caught mid-sync, one index failing its checksum:
 # try again a few times, then go on with the lists apt already has if they
 # offer every package needed.
-updated=0
+updated=${KESTRUN_APT_UPDATED:-0}
 for try in 1 2 3; do
+  [ "$updated" = 0 ] || break
   if $SUDO "$APT_GET" update -qq >"$upd" 2>&1; then
     updated=1
     break
