@@ -2,15 +2,14 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages the project needs on a fresh Debian 12 machine.
 #
-#   setup.sh [roots] [x64] [x86] [arm64] [tests]     no argument: all of them
+#   setup.sh [x64] [x86] [arm64] [tests]     no argument: all of them
 #
 # x64, x86 and arm64: what building and running that DLL under Wine needs;
-# tests: the rest of the test suite; roots: only what makes the Wine roots,
-# so that they can download while the rest installs. Idempotent: packages
-# already present are skipped, so a second run takes a second.
-# KESTRUN_APT_UPDATED=1: the caller has just updated apt's lists. The Wine roots and qemu are
+# tests: the rest of the test suite. Idempotent: packages already present are
+# skipped, so a second run takes a second. The Wine roots and qemu are
 # fetched into the cache on first use, not here; the machine gets no Wine
-# and no foreign architecture.
+# and no foreign architecture. KESTRUN_APT_UPDATED=1: the caller has just
+# updated apt's lists, so this call does not.
 set -euo pipefail
 . "$(dirname "$0")/cache.sh"
 
@@ -27,7 +26,6 @@ TEST_PKGS=(
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(x64 x86 arm64 tests)
-ROOTS_PKGS=(mmdebstrap)
 PKGS=()
 for g in "${groups[@]}"; do
   case $g in
@@ -35,8 +33,7 @@ for g in "${groups[@]}"; do
     x86) PKGS+=("${X86_PKGS[@]}") ;;
     arm64) PKGS+=("${ARM64_PKGS[@]}") ;;
     tests) PKGS+=("${TEST_PKGS[@]}") ;;
-    roots) PKGS+=("${ROOTS_PKGS[@]}") ;;
-    *) echo "setup.sh: unknown group $g (roots, x64, x86, arm64, tests)" >&2; exit 2 ;;
+    *) echo "setup.sh: unknown group $g (x64, x86, arm64, tests)" >&2; exit 2 ;;
   esac
 done
 

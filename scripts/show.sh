@@ -74,9 +74,11 @@ show() {
   [ "$status" = 0 ] || exit "$status"
 }
 
-# One apt-get update; the roots need only mmdebstrap to start downloading.
-bash scripts/setup.sh roots
+# One apt-get update. The 64-bit group brings mmdebstrap: from then on the
+# roots download, and the other compilers install, while the DLLs build.
+bash scripts/setup.sh x64
 export KESTRUN_APT_UPDATED=1
+bg packages bash scripts/setup.sh x86 arm64
 # wine.sh makes the root and the prefix on first use; --version then starts
 # no Wine session. Where namespaces are refused it only says so (77).
 bg wine scripts/wine.sh --version
@@ -87,9 +89,6 @@ if arm64_why=$(bash scripts/with_qemu.sh --check --pid); then
     bash scripts/arm64_root.sh && wait "$q" &&
     KESTRUN_ARM64_LOG=out/show-arm64-prefix-run.log scripts/arm64_wine.sh . --version'
 fi
-# The 64-bit DLL builds while the other compilers install.
-bash scripts/setup.sh x64
-bg packages bash scripts/setup.sh x86 arm64
 step win64 "show: building the 64-bit DLL and its inspect tool" \
   build win64 toolchain-mingw64.cmake kestrun_dll kestrun_inspect
 await packages "the 32-bit and ARM64 compilers"
