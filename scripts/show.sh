@@ -63,6 +63,7 @@ show() {
   local name=$1 dll=$2 heading=$3 status=0
   shift 3
   "$@" >"out/show-$name.out" 2> >(tee "out/show-$name.err" | grep -v '^wine.sh: skipped: ' >&2) || status=$?
+  wait "$!" || :  # the copy of stderr, read below, is complete only then
   if [ "$status" = 77 ]; then
     echo "$dll: built, not shown: $(sed -n 's/^wine.sh: skipped: //p' "out/show-$name.err" | head -n1)." \
          "A machine allowing user, mount and pid namespaces (not a plain chroot or a locked-down container) would run it."
