@@ -3,9 +3,9 @@
 # Builds the three DLLs into dist/ and shows, under Wine, what each hands to
 # Java on this machine: kestrun-inspect of the DLL's own architecture calls
 # its four methods for C: as a JVM would, so all three reports read alike,
-# 64-bit first. The packages are installed at once; the Wine roots, qemu and
-# the prefixes, mostly network and one core, are made in the background
-# while the DLLs build. A DLL that cannot run here is named, with the reason
+# 64-bit first. The packages come with one apt-get update; the other
+# compilers, the Wine roots, qemu and the prefixes are then fetched and made
+# in the background while the DLLs build. A DLL that cannot run here is named, with the reason
 # and what would let it run; only a build or a failing run is an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -77,8 +77,11 @@ show() {
 
 # One apt-get update. The 64-bit group brings mmdebstrap: from then on the
 # roots download, and the other compilers install, while the DLLs build.
+touch out/show-started
 bash scripts/setup.sh x64
-export KESTRUN_APT_UPDATED=1
+# Lists it has just updated need no second update; if it found nothing
+# missing, it updated nothing, and the next call must.
+if [ "$KESTRUN_CACHE/setup-update.log" -nt out/show-started ]; then export KESTRUN_APT_UPDATED=1; fi
 bg packages bash scripts/setup.sh x86 arm64
 # wine.sh makes the root and the prefix on first use; --version then starts
 # no Wine session. Where namespaces are refused it only says so (77).
