@@ -8,7 +8,8 @@
 # tests: the rest of the test suite. Idempotent: packages already present are
 # skipped, so a second run takes a second. The Wine roots and qemu are
 # fetched into the cache on first use, not here; the machine gets no Wine
-# and no foreign architecture.
+# and no foreign architecture. KESTRUN_APT_UPDATED=1: the caller has just
+# updated apt's lists, so this call does not.
 set -euo pipefail
 . "$(dirname "$0")/cache.sh"
 
@@ -68,8 +69,9 @@ failing_lines() { grep -E '^(E|W|Err):' "$1" | tail -n 10 | sed 's/^/  /' >&2 ||
 # The mirror is sometimes caught mid-sync, one index failing its checksum:
 # try again a few times, then go on with the lists apt already has if they
 # offer every package needed.
-updated=0
+updated=${KESTRUN_APT_UPDATED:-0}
 for try in 1 2 3; do
+  [ "$updated" = 0 ] || break
   if $SUDO "$APT_GET" update -qq >"$upd" 2>&1; then
     updated=1
     break

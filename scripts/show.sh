@@ -2,11 +2,11 @@
 # SPDX-License-Identifier: Apache-2.0
 # Builds the three DLLs into dist/ and shows, under Wine, what each hands to
 # Java on this machine: kestrun-inspect of the DLL's own architecture calls
-# its four methods for C: as a JVM would, so all three reports read alike.
-# The 64-bit DLL comes first: each DLL installs and builds only what it
-# needs, just before it is shown. A DLL that cannot run here is named, with
-# the reason and what would let it run; only a build or a failing run is an
-# error.
+# its four methods for C: as a JVM would, so all three reports read alike,
+# 64-bit first. The packages come with one apt-get update; the other
+# compilers, the Wine roots, qemu and the prefixes are then fetched and made
+# in the background while the DLLs build. A DLL that cannot run here is named, with the reason
+# and what would let it run; only a build or a failing run is an error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/cache.sh
@@ -19,17 +19,51 @@ build() {  # NAME TOOLCHAIN TARGET...
   shift 2
   cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DKESTRUN_JDK_INCLUDE=/usr/lib/jvm/java-17-openjdk-amd64/include
-  cmake --build "$dir" --target "$@"
+  cmake --build "$dir" -j "$(nproc)" --target "$@"
 }
 step() { kestrun_step "out/show-$1.log" "$2" "${@:3}"; }
 
+# Background jobs, each in its own process group so that all it started
+# can be ended with it: none outlives this script, however it ends.
+declare -A bg_pid=()
+bg() {  # NAME COMMAND...: output to out/show-NAME.log
+  local name=$1
+  shift
+  setsid "$@" </dev/null >"out/show-$name.log" 2>&1 &
+  bg_pid[$name]=$!
+}
+stop_bg() {
+  local p
+  for p in "${bg_pid[@]}"; do kill -TERM -- "-$p" 2>/dev/null || :; done
+  wait || :
+}
+trap stop_bg EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# await NAME WHAT: one line while waiting; the job's own lines only if it
+# failed. 77 is wine.sh's "cannot run here", which the report then says.
+await() {
+  local name=$1 what=$2 start status=0
+  start=$(date +%s)
+  printf 'show: waiting for %s ... ' "$what" >&2
+  wait "${bg_pid[$name]}" || status=$?
+  unset "bg_pid[$name]"
+  if [ "$status" = 0 ] || [ "$status" = 77 ]; then
+    echo "done in $(( $(date +%s) - start )) s" >&2
+  else
+    echo "failed (exit $status); last lines of out/show-$name.log:" >&2
+    tail -n 15 "out/show-$name.log" | sed 's/^/  /' >&2
+    exit "$status"
+  fi
+}
+
 # show NAME DLL HEADING COMMAND...: the report is held back until it is
-# known to have run; what the runner says on the way (prefix, qemu) shows
-# at once.
+# known to have run; what the runner says on the way shows at once.
 show() {
   local name=$1 dll=$2 heading=$3 status=0
   shift 3
   "$@" >"out/show-$name.out" 2> >(tee "out/show-$name.err" | grep -v '^wine.sh: skipped: ' >&2) || status=$?
+  wait "$!" || :  # the copy of stderr, read below, is complete only then
   if [ "$status" = 77 ]; then
     echo "$dll: built, not shown: $(sed -n 's/^wine.sh: skipped: //p' "out/show-$name.err" | head -n1)." \
          "A machine allowing user, mount and pid namespaces (not a plain chroot or a locked-down container) would run it."
@@ -41,28 +75,46 @@ show() {
   [ "$status" = 0 ] || exit "$status"
 }
 
+# One apt-get update. The 64-bit group brings mmdebstrap: from then on the
+# roots download, and the other compilers install, while the DLLs build.
+touch out/show-started
 bash scripts/setup.sh x64
+# Lists it has just updated need no second update; if it found nothing
+# missing, it updated nothing, and the next call must.
+if [ "$KESTRUN_CACHE/setup-update.log" -nt out/show-started ]; then export KESTRUN_APT_UPDATED=1; fi
+bg packages bash scripts/setup.sh x86 arm64
+# wine.sh makes the root and the prefix on first use; --version then starts
+# no Wine session. Where namespaces are refused it only says so (77).
+bg wine scripts/wine.sh --version
+arm64_why=
+if arm64_why=$(bash scripts/with_qemu.sh --check --pid); then
+  # The root and qemu download side by side; a first run makes the prefix.
+  bg arm64 bash -c 'bash scripts/fetch_qemu.sh & q=$!
+    bash scripts/arm64_root.sh && wait "$q" &&
+    KESTRUN_ARM64_LOG=out/show-arm64-prefix-run.log scripts/arm64_wine.sh . --version'
+fi
 step win64 "show: building the 64-bit DLL and its inspect tool" \
   build win64 toolchain-mingw64.cmake kestrun_dll kestrun_inspect
-show win64 Kestrun-win32x86_64.dll "64-bit, under Wine" \
-  scripts/wine.sh out/host/cross-win64/tools/inspect/kestrun-inspect.exe --dll dist/Kestrun-win32x86_64.dll
-
-bash scripts/setup.sh x86
+await packages "the 32-bit and ARM64 compilers"
 step win32 "show: building the 32-bit DLL and its inspect tool" \
   build win32 toolchain-mingw32.cmake kestrun_dll kestrun_inspect
+step winarm64 "show: building the ARM64 DLL and its inspect tool" \
+  build winarm64 toolchain-clang-arm64.cmake kestrun_dll kestrun_inspect
+
+await wine "the Wine root and its prefix"
+show win64 Kestrun-win32x86_64.dll "64-bit, under Wine" \
+  scripts/wine.sh out/host/cross-win64/tools/inspect/kestrun-inspect.exe --dll dist/Kestrun-win32x86_64.dll
 show win32 Kestrun-win32x86.dll "32-bit, under Wine's WoW64" \
   scripts/wine.sh out/host/cross-win32/tools/inspect/kestrun-inspect.exe --dll dist/Kestrun-win32x86.dll
 
-bash scripts/setup.sh arm64
-step winarm64 "show: building the ARM64 DLL and its inspect tool" \
-  build winarm64 toolchain-clang-arm64.cmake kestrun_dll kestrun_inspect
-if why=$(bash scripts/with_qemu.sh --check --pid); then
+if [ -n "${bg_pid[arm64]:-}" ]; then
+  await arm64 "the arm64 root, qemu and its prefix"
   # Wine's own processes sometimes crash as the emulated session closes;
   # that goes to this log, not the screen.
   KESTRUN_ARM64_LOG=out/show-winarm64-run.log show winarm64 Kestrun-win32aarch64.dll \
     "ARM64, under Debian 13's arm64 Wine through qemu" \
     scripts/arm64_wine.sh . out/host/cross-winarm64/tools/inspect/kestrun-inspect.exe --dll 'dist\Kestrun-win32aarch64.dll'
 else
-  echo "Kestrun-win32aarch64.dll: built, not shown: qemu cannot run it here, for $why." \
+  echo "Kestrun-win32aarch64.dll: built, not shown: qemu cannot run it here, for $arm64_why." \
        "Linux 6.7+ allowing user and mount namespaces (not a plain chroot or a locked-down container) would run it."
 fi
