@@ -10,11 +10,7 @@ set -euo pipefail
 . "$(dirname "$0")/cache.sh"
 
 ROOT=$KESTRUN_ARM64_ROOT
-[ -f "$ROOT/.kestrun-ready" ] && exit 0
-mkdir -p "$(dirname "$ROOT")"
-exec 8>"$ROOT.lock"
-flock 8
-[ -f "$ROOT/.kestrun-ready" ] && exit 0
+kestrun_once "$ROOT"
 
 make_root() {
   local mirror

@@ -47,3 +47,15 @@ kestrun_step() {
   fi
   return "$status"
 }
+
+# kestrun_once ROOT: for the scripts that make a root once. Ends the script
+# when ROOT is marked ready; otherwise waits for ROOT.lock (kept on fd 8 for
+# the rest of the script) and ends it if another run made ROOT meanwhile.
+kestrun_once() {
+  [ -e "$1/.kestrun-ready" ] && exit 0
+  mkdir -p "$(dirname "$1")"
+  exec 8>"$1.lock"
+  flock 8
+  [ -e "$1/.kestrun-ready" ] && exit 0
+  return 0
+}

@@ -7,8 +7,8 @@
 # Needs node and npm (Debian's nodejs and npm, scripts/setup.sh tests).
 set -euo pipefail
 . "$(dirname "$0")/cache.sh"
-spec=$(cd "$(dirname "$0")/../tests/release/cyclonedx" && pwd)
-lock=$(cat "$spec/package.json" "$spec/package-lock.json" | sha256sum | cut -c1-16)
+pins=$(cd "$(dirname "$0")/../tests/release/cyclonedx" && pwd)
+lock=$(cat "$pins/package.json" "$pins/package-lock.json" | sha256sum | cut -c1-16)
 dest=$KESTRUN_CACHE/cyclonedx/$lock
 if [ ! -f "$dest/.installed" ]; then
   command -v npm >/dev/null || { echo "fetch_cyclonedx: no npm (scripts/setup.sh tests)" >&2; exit 1; }
@@ -18,7 +18,7 @@ if [ ! -f "$dest/.installed" ]; then
   if [ ! -f "$dest/.installed" ]; then
     rm -rf "$dest"
     mkdir -p "$dest"
-    cp "$spec/package.json" "$spec/package-lock.json" "$dest/"
+    cp "$pins/package.json" "$pins/package-lock.json" "$dest/"
     # No install scripts and no optional packages: the XML side would
     # compile a native module, and only the JSON validator is needed.
     install() {

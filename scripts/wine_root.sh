@@ -13,11 +13,7 @@ set -euo pipefail
 . "$(dirname "$0")/cache.sh"
 
 ROOT=$KESTRUN_WINE_ROOT
-[ -s "$ROOT/.kestrun-ready" ] && exit 0
-mkdir -p "$(dirname "$ROOT")"
-exec 8>"$ROOT.lock"
-flock 8
-[ -s "$ROOT/.kestrun-ready" ] && exit 0
+kestrun_once "$ROOT"
 
 wine_dir=usr/lib/x86_64-linux-gnu/wine
 # Wine loads a DLL from its own folders only if it carries this signature

@@ -480,15 +480,5 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-// No CRT start-up here: take the arguments from msvcrt and leave through
-// ExitProcess so msvcrt flushes its streams.
-extern "C" int __cdecl __getmainargs(int*, char***, char***, int, int*);
-extern "C" void mainCRTStartup() {
-  int argc = 0, startInfo = 0;
-  char** argv = nullptr;
-  char** envp = nullptr;
-  __getmainargs(&argc, &argv, &envp, 0, &startInfo);
-  const int code = run(argc, argv);
-  fflush(stdout);
-  ExitProcess(static_cast<UINT>(code));
-}
+// Started by build/arm64/cxx/console_entry.cpp, which no C runtime precedes.
+int main(int argc, char** argv) { return run(argc, argv); }

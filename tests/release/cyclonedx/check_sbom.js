@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // Checks a release bundle's CycloneDX SBOM: valid against CycloneDX's own
-// strict JSON schema for its spec version, through CycloneDX's own library;
-// every component's SHA-256 that of the bundle file it names; every DLL,
-// program and jar the bundle ships listed; and no runtime dependency.
+// strict JSON schema for the CycloneDX version it declares, through
+// CycloneDX's own library; every component's SHA-256 that of the bundle
+// file it names; every DLL, program and jar the bundle ships listed; and no
+// runtime dependency.
 // Written for Debian 12's node 18.
 // usage: node check_sbom.js NODE_PACKAGES_DIR SBOM BUNDLE_DIR
 'use strict';
