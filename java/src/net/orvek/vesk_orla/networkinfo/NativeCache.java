@@ -85,8 +85,7 @@ final class NativeCache {
                             return target;
                         }
                     } catch (UnsatisfiedLinkError e) {
-                        if (e.getMessage() == null
-                                || !e.getMessage().contains(NativeLoader.HELD_ELSEWHERE)) {
+                        if (!NativeLoader.heldElsewhere(e)) {
                             throw e;
                         }
                         held++; // bound to another class loader: this one needs the next

@@ -49,7 +49,12 @@ final class NativeLoader {
     }
 
     /** The JVM's words when a library is bound to another class loader already. */
-    static final String HELD_ELSEWHERE = "already loaded in another classloader";
+    private static final String HELD_ELSEWHERE = "already loaded in another classloader";
+
+    /** Whether the JVM refused a file because another class loader holds it. */
+    static boolean heldElsewhere(UnsatisfiedLinkError e) {
+        return e.getMessage() != null && e.getMessage().contains(HELD_ELSEWHERE);
+    }
 
     /**
      * The JVM's own calls. Not a Linker object: on a warm start each class

@@ -135,7 +135,7 @@ final class NativeSearch {
             loader.link(source, null);
             loader.origin = source.getPath();
         } catch (UnsatisfiedLinkError e) {
-            if (e.getMessage() == null || !e.getMessage().contains(NativeLoader.HELD_ELSEWHERE)) {
+            if (!NativeLoader.heldElsewhere(e)) {
                 throw e;
             }
             // Bound to another class loader: this one gets a copy of its own
