@@ -21,7 +21,7 @@ endif()
 # The stand-in for the Windows calls; test infrastructure, so it may use the
 # heap and a lock.
 add_library(kestrun_standin STATIC standin/windows_standin.cpp)
-target_compile_options(kestrun_standin PRIVATE ${KESTRUN_WARNINGS})
+target_compile_options(kestrun_standin PRIVATE ${KESTRUN_TEST_FLAGS})
 target_include_directories(kestrun_standin PUBLIC ${KESTRUN_HOST_INCLUDES})
 set_target_properties(kestrun_standin PROPERTIES POSITION_INDEPENDENT_CODE ON)
 

@@ -20,6 +20,7 @@ usage: sbom.py --bundle DIR --build DIR --version V --commit ID --epoch SECONDS
 """
 import argparse
 import datetime
+import functools
 import hashlib
 import json
 import os
@@ -45,6 +46,9 @@ BINARIES = {
 }
 
 
+# Every command here only asks (dpkg-query, --version, llvm-readobj), and
+# the three trees share most tools: each is asked once.
+@functools.lru_cache(maxsize=None)
 def run(*command):
     try:
         return subprocess.run(command, check=False, capture_output=True, text=True).stdout
@@ -57,16 +61,37 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
+# path -> the package dpkg says owns it, "" for none (or a diversion).
+_owners = {}
+
+
+def find_owners(paths):
+    """Asks dpkg-query about every path not asked about yet, in one call:
+    with a full system it reads the whole file list, 0.1 s a time."""
+    todo = sorted({c for p in paths if p for c in (os.path.normpath(p), os.path.realpath(p))} - _owners.keys())
+    if not todo:
+        return
+    first = {}
+    for line in run("dpkg-query", "-S", *todo).split("\n"):
+        if ": " in line:
+            head, path = line.split(": ", 1)
+            first.setdefault(path, head)
+    for path in todo:
+        head = first.get(path, "")
+        # "openjdk-17-jdk-headless:amd64, other: /path": the first, unqualified
+        _owners[path] = "" if head.startswith("diversion") else head.split(":")[0].split(",")[0].strip()
+
+
 def debian_packages(path):
     """(package, version) of the installed packages owning PATH and, when it
     is a link, the file it leads to (clang++ -> clang-14's clang)."""
     found = []
     if not path:
         return found
+    find_owners([path])
     for candidate in (os.path.normpath(path), os.path.realpath(path)):
-        owner = run("dpkg-query", "-S", candidate).split("\n")[0]
-        if ":" in owner and not owner.startswith("diversion"):
-            name = owner.split(":")[0].split(",")[0].strip()
+        name = _owners[candidate]
+        if name:
             version = run("dpkg-query", "-W", "-f=${Version}", name).strip()
             if version and (name, version) not in found:
                 found.append((name, version))
@@ -164,6 +189,8 @@ def main():
                     packages[owner[0]] = owner[1]
         return sorted(found)
 
+    trees = {tree for name, (tree, _, _) in BINARIES.items() if os.path.exists(os.path.join(args.bundle, name))}
+    find_owners([t for tree in sorted(trees) for t in tree_tools(os.path.join(args.build, tree))] + args.tool)
     components = []
     for name in sorted(os.listdir(args.bundle), key=str.lower):
         if name not in BINARIES:
