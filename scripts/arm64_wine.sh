@@ -4,9 +4,11 @@
 # scripts/arm64_root.sh, through qemu (scripts/with_qemu.sh).
 #
 #   arm64_wine.sh DIR PROGRAM [ARGS...]
+#   arm64_wine.sh DIR --script FILE   the sh script FILE, in which wine64
+#                                     starts each program: one session
 #
-# DIR appears inside the root as the current directory; PROGRAM and any
-# file arguments are given relative to it (Windows separators for
+# DIR appears inside the root as the current directory; PROGRAM, FILE and
+# any file arguments are given relative to it (Windows separators for
 # arguments). Everything is mounted in private namespaces, so it all goes
 # away when the run ends, however it ends. Runs take turns (one wineserver
 # per run). Exit code is the program's own. The root and qemu are made on
@@ -53,7 +55,7 @@ bash "$here/with_qemu.sh" --pid aarch64 env -u DISPLAY -u WAYLAND_DISPLAY \
   mount --rbind /dev "$ROOT/dev"
   mount -t tmpfs tmpfs "$ROOT/tmp"
   mount --bind "$DIR" "$ROOT/mnt/kestrun"
-  run() { chroot "$ROOT" env HOME=/root XDG_RUNTIME_DIR=/tmp WINEPREFIX="$PREFIX" WINEDEBUG=-all \
+  run() { chroot "$ROOT" env PATH=/usr/lib/wine:/usr/bin:/bin HOME=/root XDG_RUNTIME_DIR=/tmp WINEPREFIX="$PREFIX" WINEDEBUG=-all \
             WINEDLLOVERRIDES="mscoree,mshtml=" sh -c "cd /mnt/kestrun && exec \"\$@\"" sh "$@"; }
   if [ ! -f "$ROOT$PREFIX/.kestrun-ready" ]; then
     start=$(date +%s)
@@ -80,7 +82,13 @@ bash "$here/with_qemu.sh" --pid aarch64 env -u DISPLAY -u WAYLAND_DISPLAY \
   exec 8> >(awk -v mark="$MARK" -v logfile="$LOG" "$FILTER")
   filter=$!
   status=0
-  run /usr/lib/wine/wine64 "$@" 2>&8 || status=$?
+  if [ "${1-}" = --script ]; then
+    # As in wine.sh: a program of Wine'"'"'s own starts the session, so that
+    # its services keep this standard error, not a collected program'"'"'s.
+    run sh -c "wine64 cmd.exe /c exit 0 >/dev/null && exec sh \"\$1\"" sh "$2" 2>&8 || status=$?
+  else
+    run /usr/lib/wine/wine64 "$@" 2>&8 || status=$?
+  fi
   printf "%s\n" "$MARK" >&8
   run /usr/lib/wine/wineserver -w 2>&8 || true
   exec 8>&-

@@ -4,6 +4,8 @@
 # scripts/wine_root.sh, in the project's private prefix.
 #
 #   wine.sh PROGRAM [ARGS...]
+#   wine.sh --script FILE      the sh script FILE, in which wine64 starts
+#                              each program: one Wine session for them all
 #
 # 32-bit programs run inside Wine's 64-bit process (WoW64), so no 32-bit
 # Linux program starts and any kernel runs them; the machine needs no Wine
@@ -114,5 +116,15 @@ if [ "$(cat "$prefix/.kestrun-ready" 2>/dev/null)" != "$made_with" ]; then
 fi
 flock -s 9
 status=0
-run : wine64 "$@" || status=$?
+if [ "${1-}" = --script ]; then
+  [ $# = 2 ] || { echo "usage: wine.sh --script FILE" >&2; exit 2; }
+  # Programs started one after another share the session's wineserver and
+  # services: 20 to 60 ms a start instead of a second or two. The session
+  # starts with a program of Wine's own, so that its services, which keep
+  # the first program's standard error, keep the script's and not that of a
+  # program whose output the script collects.
+  run : sh -c 'wine64 cmd.exe /c exit 0 >/dev/null && exec sh "$1"' sh "$2" || status=$?
+else
+  run : wine64 "$@" || status=$?
+fi
 exit "$status"

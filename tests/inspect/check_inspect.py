@@ -19,8 +19,11 @@ import argparse
 import ntpath
 import os
 import re
+import shlex
+import shutil
 import subprocess
 import sys
+import tempfile
 
 DLL_NAMES = {"64": "Kestrun-win32x86_64.dll", "32": "Kestrun-win32x86.dll", "arm64": "Kestrun-win32aarch64.dll"}
 ARCH_NAMES = {"64": "64-bit", "32": "32-bit", "arm64": "ARM64"}
@@ -72,6 +75,41 @@ class Runner:
     def inspect(self, *argv):
         return self.run(self.args.inspect, *argv)
 
+    def run_many(self, calls):
+        """Each (program, arg, ...) of calls in turn, in one Wine session
+        (the wrapper's --script): [(status, stdout, stderr)], as run() gives."""
+        # In the cross tree, which both wrappers show to the program.
+        work = tempfile.mkdtemp(prefix="inspect-runs-", dir=self.args.cross_dir)
+        arm64 = self.args.bits == "arm64"
+        seen = os.path.basename(work) if arm64 else work
+        lines = []
+        for i, (program, *argv) in enumerate(calls):
+            if arm64 and os.sep in program:
+                program = os.path.relpath(program, self.args.cross_dir)
+            lines.append("%s >%s/%d.out 2>%s/%d.err; echo $? >%s/%d.status" % (
+                " ".join(shlex.quote(a) for a in ["wine64", program] + argv), seen, i, seen, i, seen, i))
+        try:
+            with open(os.path.join(work, "runs.sh"), "w", encoding="utf-8") as f:
+                f.write("\n".join(lines) + "\n")
+            command = [self.args.wine, "--script", seen + "/runs.sh"]
+            if arm64:
+                command = [self.args.wine, self.args.cross_dir, "--script", seen + "/runs.sh"]
+            p = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+            if p.returncode == SKIPPED:
+                sys.stderr.write(p.stderr.decode("latin-1"))
+                sys.exit(SKIPPED)
+
+            def read(i, kind):
+                with open(os.path.join(work, "%d.%s" % (i, kind)), "rb") as f:
+                    return f.read().decode("latin-1")
+            return [(int(read(i, "status")), read(i, "out"), read(i, "err").replace("\r\n", "\n"))
+                    for i in range(len(calls))]
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+    def inspect_many(self, argvs):
+        return self.run_many([[self.args.inspect] + list(argv) for argv in argvs])
+
 
 def blocks(text):
     """Paragraphs of the report, keyed by their first line."""
@@ -109,9 +147,16 @@ def find_block(report, prefix):
     return None, []
 
 
-def windows_facts(runner):
+def facts_call(runner):
+    """The run whose report loader_facts reads."""
+    if runner.args.bits == "arm64":
+        return ["cmd", "/c", "vol C: & echo %ProgramData% & ipconfig /all"]
+    return [runner.args.loader, runner.args.dll]
+
+
+def windows_facts(result):
     """The same facts, as far as Wine's own commands tell them: no drive size."""
-    status, out, _ = runner.run("cmd", "/c", "vol C: & echo %ProgramData% & ipconfig /all")
+    status, out, _ = result
     if status != 0:
         raise RuntimeError("cmd exited with %d" % status)
     out = out.replace("\r\n", "\n")
@@ -127,11 +172,12 @@ def windows_facts(runner):
     }
 
 
-def loader_facts(runner):
-    """Volume, drive and adapter facts from kestrun-loader's report of the same DLL."""
+def loader_facts(runner, result):
+    """Volume, drive and adapter facts from kestrun-loader's report of the
+    same DLL, given facts_call's result."""
     if runner.args.bits == "arm64":
-        return windows_facts(runner)
-    status, out, _ = runner.run(runner.args.loader, runner.args.dll)
+        return windows_facts(result)
+    status, out, _ = result
     if status != 0:
         raise RuntimeError("kestrun-loader exited with %d" % status)
     report = blocks(out.replace("\r\n", "\n"))
@@ -183,7 +229,7 @@ def diagnostics(text):
 
 
 def case_java_view(checks, runner, args):
-    status, out, err = runner.inspect()
+    (status, out, err), facts_result = runner.run_many([[args.inspect], facts_call(runner)])
     checks.equal(status, 0, "default run exits 0")
     checks.equal(err, "", "default run writes nothing to the console's stderr")
     lines = out.split("\n")
@@ -198,7 +244,7 @@ def case_java_view(checks, runner, args):
     checks.equal(dll_line.get("DLL FileVersion"), args.version.split("-")[0],
                  "the DLL's FileVersion is read from its resource")
 
-    facts = loader_facts(runner)
+    facts = loader_facts(runner, facts_result)
     report = blocks(out)
     head, adapter_lines = find_block(report, "getLocalEthernetProperties(String[16] x3, int[16]) returns ")
     checks.check(head is not None, "adapter method is reported")
@@ -277,7 +323,9 @@ def case_all_queries(checks, runner, args):
 
 def case_unmapped(checks, runner, args):
     unable_q = "Unable to open drive \\\\.\\Q:, error code: 2:0x2"
-    status, out, err = runner.inspect("--drive", "Q:", "--all-queries", "--physical", "0,7")
+    first, second = runner.inspect_many([["--drive", "Q:", "--all-queries", "--physical", "0,7"],
+                                         ["--drive", "Q:", "--volume", "C:"]])
+    status, out, err = first
     checks.equal(status, 0, "an unmapped drive is information: exit 0")
     checks.equal(err, "", "nothing reaches the console's stderr")
     report = blocks(out)
@@ -301,7 +349,7 @@ def case_unmapped(checks, runner, args):
     checks.equal([notes.get(3), notes.get(6), notes.get(8)], [unable_7] * 3, "PhysicalDrive7 does not exist")
     checks.equal(table(out).get("result"), ["0", "1", "0", "0", "0", "0", "0", "0"], "only PhysicalDrive0 zero-rights answers")
 
-    status, out, _ = runner.inspect("--drive", "Q:", "--volume", "C:")
+    status, out, _ = second
     report = blocks(out)
     head, _ = find_block(report, 'readVolumeInfo("C:", VolInfo) returns ')
     checks.equal(head and head.split(" returns ")[1], "true", "--volume C: is asked apart from --drive Q:")
@@ -311,42 +359,44 @@ def case_unmapped(checks, runner, args):
 
 
 def case_usage(checks, runner, args):
-    status, out, err = runner.inspect("--help")
-    checks.equal(status, 0, "--help exits 0")
-    checks.check(out.startswith("usage: kestrun-inspect") and err == "", "--help prints usage on stdout")
-    for option in ("--dll PATH", "--drive X:", "--volume X:", "--physical N[,N...]", "--all-queries", "--help",
-                   "--version", "readDriveHddInfoWithAdminRights", "Exit status"):
-        checks.check(option in out, "--help explains " + option)
-    status, out, _ = runner.inspect("--version")
-    checks.equal((status, out), (0, "kestrun-inspect %s\n" % args.version), "--version prints the project's version")
-
+    good = [["--help"], ["--version"], ["--drive=D:", "--volume=C:", "--all-queries", "--physical=2147483647"]]
     bad = [["--bogus"], ["C:"], ["--drive"], ["--drive", "CC"], ["--drive", "1:"], ["--drive", "C:\\"],
            ["--volume", "C"], ["--volume="], ["--dll"], ["--physical", "0"], ["--all-queries", "--physical", ""],
            ["--all-queries", "--physical", "1,,2"], ["--all-queries", "--physical", "-1"],
            ["--all-queries", "--physical", "x"], ["--all-queries", "--physical", "2147483648"]]
     if args.bits == "arm64":
         # The parser is the same source on every architecture, and each run
-        # under qemu costs seconds: one wrong option, one missing value, one
+        # under qemu costs time: one wrong option, one missing value, one
         # value out of range show that this build reports them alike.
         bad = [["--bogus"], ["--drive"], ["--all-queries", "--physical", "2147483648"]]
-    for argv in bad:
-        status, out, err = runner.inspect(*argv)
+    results = runner.inspect_many(good + bad)
+    status, out, err = results[0]
+    checks.equal(status, 0, "--help exits 0")
+    checks.check(out.startswith("usage: kestrun-inspect") and err == "", "--help prints usage on stdout")
+    for option in ("--dll PATH", "--drive X:", "--volume X:", "--physical N[,N...]", "--all-queries", "--help",
+                   "--version", "readDriveHddInfoWithAdminRights", "Exit status"):
+        checks.check(option in out, "--help explains " + option)
+    status, out, _ = results[1]
+    checks.equal((status, out), (0, "kestrun-inspect %s\n" % args.version), "--version prints the project's version")
+    for argv, (status, out, err) in zip(bad, results[len(good):]):
         checks.check(status == 2 and out == "" and "usage error" in err and "usage: kestrun-inspect" in err,
                      "usage error for %r" % argv, "exit %d, stdout %r, stderr %r" % (status, out[:60], err[:120]))
-    status, out, _ = runner.inspect("--drive=D:", "--volume=C:", "--all-queries", "--physical=2147483647")
+    status, out, _ = results[2]
     checks.equal(status, 0, "--name=value forms and the largest drive number are accepted")
     checks.check("readDriveHddInfoWithSMART(2147483647)" in out and 'readVolumeInfo("C:", VolInfo)' in out,
                  "the values given are the ones used")
 
 
 def case_dll_errors(checks, runner, args):
-    status, out, err = runner.inspect("--dll", "no-such-kestrun.dll")
+    missing, foreign, unix = runner.inspect_many([["--dll", "no-such-kestrun.dll"], ["--dll", "kernel32.dll"],
+                                                  ["--dll", args.dll_seen]])
+    status, out, err = missing
     checks.check(status == 1 and out == "" and "LoadLibraryA(no-such-kestrun.dll) failed" in err,
                  "a DLL that cannot be loaded exits 1", "exit %d, stderr %r" % (status, err))
-    status, out, err = runner.inspect("--dll", "kernel32.dll")
+    status, out, err = foreign
     checks.check(status == 1 and out == "" and "GetProcAddress(Java_net_orvek_vesk_1orla_networkinfo_Vandrel_" in err,
                  "a DLL without the exports exits 1", "exit %d, stderr %r" % (status, err))
-    status, out, _ = runner.inspect("--dll", args.dll_seen)
+    status, out, _ = unix
     dll_line = header(out).get("DLL", "")
     checks.check(status == 0 and dll_line == args.dll_seen.replace("/", "\\"),
                  "--dll with a Unix path loads that DLL", "exit %d, DLL %r" % (status, dll_line))
