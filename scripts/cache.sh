@@ -59,3 +59,37 @@ kestrun_once() {
   [ -e "$1/.kestrun-ready" ] && exit 0
   return 0
 }
+
+# Background jobs of show.sh and test.sh, each in its own process group so
+# that all it started can be ended with it (kestrun_bg_stop, set as the
+# script's EXIT trap): none outlives the script, however it ends.
+declare -A kestrun_bg_pid=() kestrun_bg_log=()
+kestrun_bg() {  # NAME LOG COMMAND...: output to LOG
+  local name=$1 log=$2
+  shift 2
+  setsid "$@" </dev/null >"$log" 2>&1 &
+  kestrun_bg_pid[$name]=$!
+  kestrun_bg_log[$name]=$log
+}
+kestrun_bg_stop() {
+  local p
+  for p in "${kestrun_bg_pid[@]}"; do kill -TERM -- "-$p" 2>/dev/null || :; done
+  wait || :
+}
+# kestrun_await LABEL NAME WHAT: one line while waiting; the job's own lines
+# only if it failed, with its exit status returned. 77 is wine.sh's "cannot
+# run here", which is not a failure: what then cannot run says so itself.
+kestrun_await() {
+  local label=$1 name=$2 what=$3 start status=0
+  start=$(date +%s)
+  printf '%s: waiting for %s ... ' "$label" "$what" >&2
+  wait "${kestrun_bg_pid[$name]}" || status=$?
+  unset "kestrun_bg_pid[$name]"
+  if [ "$status" = 0 ] || [ "$status" = 77 ]; then
+    echo "done in $(( $(date +%s) - start )) s" >&2
+    return 0
+  fi
+  echo "failed (exit $status); last lines of ${kestrun_bg_log[$name]}:" >&2
+  tail -n 15 "${kestrun_bg_log[$name]}" | sed 's/^/  /' >&2
+  return "$status"
+}

@@ -23,39 +23,11 @@ build() {  # NAME TOOLCHAIN TARGET...
 }
 step() { kestrun_step "out/show-$1.log" "$2" "${@:3}"; }
 
-# Background jobs, each in its own process group so that all it started
-# can be ended with it: none outlives this script, however it ends.
-declare -A bg_pid=()
-bg() {  # NAME COMMAND...: output to out/show-NAME.log
-  local name=$1
-  shift
-  setsid "$@" </dev/null >"out/show-$name.log" 2>&1 &
-  bg_pid[$name]=$!
-}
-stop_bg() {
-  local p
-  for p in "${bg_pid[@]}"; do kill -TERM -- "-$p" 2>/dev/null || :; done
-  wait || :
-}
-trap stop_bg EXIT
+bg() { kestrun_bg "$1" "out/show-$1.log" "${@:2}"; }
+await() { kestrun_await show "$@" || exit $?; }
+trap kestrun_bg_stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-# await NAME WHAT: one line while waiting; the job's own lines only if it
-# failed. 77 is wine.sh's "cannot run here", which the report then says.
-await() {
-  local name=$1 what=$2 start status=0
-  start=$(date +%s)
-  printf 'show: waiting for %s ... ' "$what" >&2
-  wait "${bg_pid[$name]}" || status=$?
-  unset "bg_pid[$name]"
-  if [ "$status" = 0 ] || [ "$status" = 77 ]; then
-    echo "done in $(( $(date +%s) - start )) s" >&2
-  else
-    echo "failed (exit $status); last lines of out/show-$name.log:" >&2
-    tail -n 15 "out/show-$name.log" | sed 's/^/  /' >&2
-    exit "$status"
-  fi
-}
 
 # show NAME DLL HEADING COMMAND...: the report is held back until it is
 # known to have run; what the runner says on the way shows at once.
@@ -107,7 +79,7 @@ show win64 Kestrun-win32x86_64.dll "64-bit, under Wine" \
 show win32 Kestrun-win32x86.dll "32-bit, under Wine's WoW64" \
   scripts/wine.sh out/host/cross-win32/tools/inspect/kestrun-inspect.exe --dll dist/Kestrun-win32x86.dll
 
-if [ -n "${bg_pid[arm64]:-}" ]; then
+if [ -n "${kestrun_bg_pid[arm64]:-}" ]; then
   await arm64 "the arm64 root, qemu and its prefix"
   # Wine's own processes sometimes crash as the emulated session closes;
   # that goes to this log, not the screen.

@@ -10,10 +10,29 @@ cd "$(dirname "$0")/.."
 mkdir -p out
 
 bash scripts/setup.sh
+# The Wine roots, qemu, the prefixes and CycloneDX's library come from the
+# network. Made beside the build, they are ready when the tests start,
+# instead of the first test that needs one making it while others wait.
+# Each script makes its part once, under a lock, so a test that comes to it
+# first only waits; one that fails is retried by the tests that need it.
+trap kestrun_bg_stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+kestrun_bg wine out/test-wine.log scripts/wine.sh --version
+kestrun_bg cyclonedx out/test-cyclonedx.log bash scripts/fetch_cyclonedx.sh
+arm64=0
+if bash scripts/with_qemu.sh --check --pid >/dev/null 2>&1; then
+  arm64=1
+  kestrun_bg arm64 out/test-arm64.log bash -c 'bash scripts/fetch_qemu.sh & q=$!
+    bash scripts/arm64_root.sh && wait "$q" && scripts/arm64_wine.sh out --version'
+fi
 kestrun_step out/test-configure.log "test: configuring out/host" \
   cmake -S . -B out/host -G Ninja -DKESTRUN_CROSS=ON
 kestrun_step out/test-build.log "test: building the host tree and the three cross trees" \
   cmake --build out/host -j2
+kestrun_await test wine "the Wine root and its prefix (made beside the build)" || :
+kestrun_await test cyclonedx "CycloneDX's library (fetched beside the build)" || :
+[ "$arm64" = 0 ] || kestrun_await test arm64 "the arm64 root, qemu and its prefix (made beside the build)" || :
 start=$(date +%s)
 echo "test: running CTest (2 jobs)" >&2
 status=0
