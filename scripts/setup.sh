@@ -13,8 +13,11 @@
 set -euo pipefail
 . "$(dirname "$0")/cache.sh"
 
-X64_PKGS=(g++-mingw-w64-x86-64 binutils-mingw-w64 googletest openjdk-17-jdk-headless cmake ninja-build mmdebstrap)
-X86_PKGS=(g++-mingw-w64-i686 mmdebstrap)
+# The DLLs and test programs are built with mingw-w64's posix-threads
+# compilers; the win32-threads ones (the plain g++-mingw-w64-* packages
+# bring both) are only needed for the ARM64 tools' libstdc++ headers.
+X64_PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64 googletest openjdk-17-jdk-headless cmake ninja-build mmdebstrap)
+X86_PKGS=(g++-mingw-w64-i686-posix mmdebstrap)
 ARM64_PKGS=(clang llvm lld-16 libclang-rt-14-dev mmdebstrap g++-mingw-w64-x86-64-win32)
 TEST_PKGS=(
   junit5 libgtest-dev libbenchmark-dev make g++

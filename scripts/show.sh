@@ -24,6 +24,9 @@ build() {  # NAME TOOLCHAIN TARGET...
 step() { kestrun_step "out/show-$1.log" "$2" "${@:3}"; }
 
 bg() { kestrun_bg "$1" "out/show-$1.log" "${@:2}"; }
+# The roots and prefixes are made while the DLLs build, and are needed only
+# after them: they yield the processor to the builds.
+bg_low() { bg "$1" nice -n 19 "${@:2}"; }
 await() { kestrun_await show "$@" || exit $?; }
 trap kestrun_bg_stop EXIT
 trap 'exit 130' INT
@@ -57,11 +60,11 @@ if [ "$KESTRUN_CACHE/setup-update.log" -nt out/show-started ]; then export KESTR
 bg packages bash scripts/setup.sh x86 arm64
 # wine.sh makes the root and the prefix on first use; --version then starts
 # no Wine session. Where namespaces are refused it only says so (77).
-bg wine scripts/wine.sh --version
+bg_low wine scripts/wine.sh --version
 arm64_why=
 if arm64_why=$(bash scripts/with_qemu.sh --check --pid); then
   # The root and qemu download side by side; a first run makes the prefix.
-  bg arm64 bash -c 'bash scripts/fetch_qemu.sh & q=$!
+  bg_low arm64 bash -c 'bash scripts/fetch_qemu.sh & q=$!
     bash scripts/arm64_root.sh && wait "$q" &&
     KESTRUN_ARM64_LOG=out/show-arm64-prefix-run.log scripts/arm64_wine.sh . --version'
 fi
