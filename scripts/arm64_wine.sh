@@ -57,24 +57,30 @@ bash "$here/with_qemu.sh" --pid aarch64 env -u DISPLAY -u WAYLAND_DISPLAY \
   mount --bind "$DIR" "$ROOT/mnt/kestrun"
   run() { chroot "$ROOT" env PATH=/usr/lib/wine:/usr/bin:/bin HOME=/root XDG_RUNTIME_DIR=/tmp WINEPREFIX="$PREFIX" WINEDEBUG=-all \
             WINEDLLOVERRIDES="mscoree,mshtml=" sh -c "cd /mnt/kestrun && exec \"\$@\"" sh "$@"; }
+  # A new prefix is made, and the Event Log turned off, in one session: a
+  # session costs seconds under qemu, and the registry is saved only once
+  # wineserver -w has seen it end.
+  making=0 disabled=0
   if [ ! -f "$ROOT$PREFIX/.kestrun-ready" ]; then
-    start=$(date +%s)
+    making=1 start=$(date +%s)
     printf "arm64 Wine: making its prefix ... " >&2
     rm -rf "$ROOT$PREFIX"
     run /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
-    run /usr/lib/wine/wineserver -w
-    touch "$ROOT$PREFIX/.kestrun-ready"
-    echo "done in $(( $(date +%s) - start )) s" >&2
   fi
   # The Event Log service (svchost.exe -k LocalServiceNetworkRestricted)
   # starts with every session and was one of the processes that die as it
   # closes (see above); nothing here logs events, so it stays off.
   if [ ! -f "$ROOT$PREFIX/.kestrun-no-eventlog" ]; then
-    disabled=0
     run /usr/lib/wine/wine64 reg add "HKLM\\System\\CurrentControlSet\\Services\\EventLog" \
       /v Start /t REG_DWORD /d 4 /f >/dev/null 2>&1 && disabled=1
     run /usr/lib/wine/wineserver -w
-    if [ "$disabled" = 1 ]; then touch "$ROOT$PREFIX/.kestrun-no-eventlog"; fi
+  elif [ "$making" = 1 ]; then
+    run /usr/lib/wine/wineserver -w
+  fi
+  if [ "$disabled" = 1 ]; then touch "$ROOT$PREFIX/.kestrun-no-eventlog"; fi
+  if [ "$making" = 1 ]; then
+    touch "$ROOT$PREFIX/.kestrun-ready"
+    echo "done in $(( $(date +%s) - start )) s" >&2
   fi
   # Wine'"'"'s own processes share the program'"'"'s standard error: see the
   # filter above.
