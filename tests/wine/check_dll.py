@@ -10,8 +10,9 @@ sections) and disassembles the exported functions with objdump. The DLL is
 stripped, so each function is found from its export address and followed
 through its jumps to every ret it can reach, and to the stack protector's
 failure routine. ARM64 has one calling convention, so its returns need no
-check; there nothing runs before the DLL's own entry point, so it must seed
-the very guard the exports compare against. Prints one line per check and
+check; the ARM64 DLL has no C runtime start-up code before its own entry
+point, so that entry point must seed the very guard the exports compare
+against. Prints one line per check and
 "N passed, M failed"; exits non-zero on any failure.
 """
 import argparse

@@ -96,8 +96,8 @@ int run(int argc, char** argv) {
 #ifndef KESTRUN_NO_CRT_STARTUP
 int main(int argc, char** argv) { return run(argc, argv); }
 #else
-// Nothing runs before this entry point here: seed the guard first, as the
-// DLL's entry point does, then run the probe and leave through ExitProcess
+// Built without the C runtime's start-up code (ARM64), nothing runs before
+// this entry point: seed the guard first, as the DLL's entry point does, then run the probe and leave through ExitProcess
 // so msvcrt flushes its streams.
 extern "C" void kestrunSeedStackGuard(void);
 extern "C" int __cdecl __getmainargs(int*, char***, char***, int, int*);

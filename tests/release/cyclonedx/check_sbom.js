@@ -22,7 +22,8 @@ const problems = [];
 async function main() {
   const text = fs.readFileSync(sbomFile, 'utf8');
   const sbom = JSON.parse(text);
-  const version = {'1.5': CDX.Spec.Version.v1dot5, '1.6': CDX.Spec.Version.v1dot6}[sbom.specVersion];
+  // The validator names CycloneDX's versions by their own text, "1.5" and "1.6".
+  const version = ['1.5', '1.6'].includes(sbom.specVersion) ? sbom.specVersion : undefined;
   if (version === undefined) {
     problems.push(`specVersion ${sbom.specVersion} is not 1.5 or 1.6`);
   } else {
