@@ -240,12 +240,19 @@ final class NativeCache {
 
     private static Temporary writeChecked(Path folder, String fileName, String sha256,
             Source source) throws IOException {
-        Path path;
+        Path path = null;
         FileChannel channel;
         try {
             path = Files.createTempFile(folder, fileName + ".", ".tmp");
             channel = FileChannel.open(path, StandardOpenOption.WRITE);
         } catch (IOException | RuntimeException e) {
+            if (path != null) {
+                try {
+                    Files.deleteIfExists(path);
+                } catch (IOException ignored) {
+                    // Unlocked, so the next start's sweep takes it.
+                }
+            }
             throw new IOException("cannot write in the cache folder " + folder + ": "
                     + describe(e), e);
         }
