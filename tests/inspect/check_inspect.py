@@ -59,31 +59,20 @@ class Runner:
     def __init__(self, args):
         self.args = args
 
-    def run(self, program, *argv):
-        command = [self.args.wine, program]
-        if self.args.bits == "arm64":
-            # Programs of the build by their path within it; Wine's own by name.
-            inside = os.path.relpath(program, self.args.cross_dir) if os.sep in program else program
-            command = [self.args.wine, self.args.cross_dir, inside]
-        p = subprocess.run(command + list(argv), stdout=subprocess.PIPE,
-                           stderr=subprocess.PIPE, timeout=240)
-        if p.returncode == SKIPPED:
-            sys.stderr.write(p.stderr.decode("latin-1"))
-            sys.exit(SKIPPED)
-        return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1").replace("\r\n", "\n")
-
     def inspect(self, *argv):
-        return self.run(self.args.inspect, *argv)
+        return self.run_many([[self.args.inspect] + list(argv)])[0]
 
     def run_many(self, calls):
-        """Each (program, arg, ...) of calls in turn, in one Wine session
-        (the wrapper's --script): [(status, stdout, stderr)], as run() gives."""
+        """Each [program, arg, ...] of calls in turn, in one Wine session
+        (the wrapper's --script): [(status, stdout, stderr)], line ends in
+        stderr made Unix ones."""
         # In the cross tree, which both wrappers show to the program.
         work = tempfile.mkdtemp(prefix="inspect-runs-", dir=self.args.cross_dir)
         arm64 = self.args.bits == "arm64"
         seen = os.path.basename(work) if arm64 else work
         lines = []
         for i, (program, *argv) in enumerate(calls):
+            # Under arm64_wine.sh, programs of the build by their path within it; Wine's own by name.
             if arm64 and os.sep in program:
                 program = os.path.relpath(program, self.args.cross_dir)
             lines.append("%s >%s/%d.out 2>%s/%d.err; echo $? >%s/%d.status" % (
