@@ -32,24 +32,15 @@ export QEMU_CPU=${QEMU_CPU:-cortex-a72}
 # Wine's prefix lives in the root, made once by wineboot (about 15 s).
 prefix=/opt/kestrun-wineprefix
 
-# Wine's own processes (winedevice.exe above all) share the program's
-# standard error and, under qemu, sometimes die in their exit path as the
-# session closes after the program ended: "wine: Unhandled page fault ..."
-# and "qemu: uncaught target signal 11". So all of standard error goes to
-# the run's log, and what comes after the program's end goes only there.
+# Wine's own processes (winedevice.exe above all) sometimes die as the
+# session closes after the program ended: scripts/after_end.awk keeps what
+# they print in the run's log, off the screen.
 log=$(realpath -m "${KESTRUN_ARM64_LOG:-$KESTRUN_CACHE/arm64-wine-last-run.log}")
-FILTER='
-  { i = index($0, mark) }
-  i { if (i > 1) { printf "%s", substr($0, 1, i - 1) > "/dev/stderr"; print substr($0, 1, i - 1) >> logfile }
-      print "(the program has ended; what follows came from Wine'"'"'s own processes)" >> logfile
-      ended = 1; next }
-  { print >> logfile; fflush(logfile) }
-  !ended { print > "/dev/stderr"; fflush("/dev/stderr") }'
 
 exec 9>"$ROOT.run.lock"
 flock 9
 bash "$here/with_qemu.sh" --pid aarch64 env -u DISPLAY -u WAYLAND_DISPLAY \
-  ROOT="$ROOT" DIR="$dir" PREFIX="$prefix" LOG="$log" FILTER="$FILTER" MARK="kestrun-arm64-wine-ended-$$-$RANDOM" \
+  ROOT="$ROOT" DIR="$dir" PREFIX="$prefix" LOG="$log" FILTER="$here/after_end.awk" MARK="kestrun-arm64-wine-ended-$$-$RANDOM" \
   bash -euo pipefail -c '
   mount -t proc proc "$ROOT/proc"
   mount --rbind /dev "$ROOT/dev"
@@ -83,9 +74,9 @@ bash "$here/with_qemu.sh" --pid aarch64 env -u DISPLAY -u WAYLAND_DISPLAY \
     echo "done in $(( $(date +%s) - start )) s" >&2
   fi
   # Wine'"'"'s own processes share the program'"'"'s standard error: see the
-  # filter above.
+  # filter.
   : >"$LOG"
-  exec 8> >(awk -v mark="$MARK" -v logfile="$LOG" "$FILTER")
+  exec 8> >(awk -v mark="$MARK" -v logfile="$LOG" -f "$FILTER")
   filter=$!
   status=0
   if [ "${1-}" = --script ]; then

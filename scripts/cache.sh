@@ -13,7 +13,8 @@ fi
 KESTRUN_QEMU_DIR=$KESTRUN_CACHE/qemu
 KESTRUN_ARM64_ROOT=${KESTRUN_ARM64_ROOT:-$KESTRUN_CACHE/trixie-arm64}
 KESTRUN_WINE_ROOT=${KESTRUN_WINE_ROOT:-$KESTRUN_CACHE/trixie-amd64}
-export KESTRUN_CACHE KESTRUN_ARM64_ROOT KESTRUN_WINE_ROOT
+KESTRUN_X86_ROOT=${KESTRUN_X86_ROOT:-$KESTRUN_CACHE/trixie-i386}
+export KESTRUN_CACHE KESTRUN_ARM64_ROOT KESTRUN_WINE_ROOT KESTRUN_X86_ROOT
 
 # The machine's own Debian mirror, so that everything comes from where its
 # packages do. A machine whose apt sources name none is told so: guessing
@@ -29,6 +30,13 @@ kestrun_mirror() {
     return 1
   fi
   echo "$m"
+}
+
+# kestrun_wine_builtin PE_FILE OUT: what libwine's set-up does for zlib1.dll.
+# Wine loads a DLL from its own folders only if it carries this signature
+# where a PE file's DOS stub begins.
+kestrun_wine_builtin() {
+  { head -c 64 "$1"; printf 'Wine builtin DLL'; head -c 16 /dev/zero; tail -c +97 "$1"; } >"$2"
 }
 
 # kestrun_step LOG WHAT COMMAND...: one line saying what runs and how long it

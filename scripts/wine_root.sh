@@ -16,11 +16,6 @@ ROOT=$KESTRUN_WINE_ROOT
 kestrun_once "$ROOT"
 
 wine_dir=usr/lib/x86_64-linux-gnu/wine
-# Wine loads a DLL from its own folders only if it carries this signature
-# where a PE file's DOS stub begins.
-make_builtin() {  # PE_FILE OUT
-  { head -c 64 "$1"; printf 'Wine builtin DLL'; head -c 16 /dev/zero; tail -c +97 "$1"; } >"$2"
-}
 # Run as a step, where the shell does not stop at a failing command: each
 # line says so itself.
 make_root() {
@@ -40,8 +35,8 @@ make_root() {
     | tar -x -C "$debs/x" ./usr/lib/i386-linux-gnu/wine/i386-windows || return
   cp -a "$debs/x/usr/lib/i386-linux-gnu/wine/i386-windows/." "$ROOT/$wine_dir/i386-windows/" || return
   # libwine's own set-up: zlib as a builtin DLL for both architectures ...
-  make_builtin "$ROOT/usr/x86_64-w64-mingw32/lib/zlib1.dll" "$ROOT/$wine_dir/x86_64-windows/zlib1.dll" &&
-    make_builtin "$ROOT/usr/i686-w64-mingw32/lib/zlib1.dll" "$ROOT/$wine_dir/i386-windows/zlib1.dll" || return
+  kestrun_wine_builtin "$ROOT/usr/x86_64-w64-mingw32/lib/zlib1.dll" "$ROOT/$wine_dir/x86_64-windows/zlib1.dll" &&
+    kestrun_wine_builtin "$ROOT/usr/i686-w64-mingw32/lib/zlib1.dll" "$ROOT/$wine_dir/i386-windows/zlib1.dll" || return
   # ... and the loader under the name Wine starts 32-bit programs with, so
   # that they stay in the first process.
   ln -sf wine64 "$ROOT/usr/lib/wine/wine" || return

@@ -5,14 +5,15 @@
 # damaged frame returns; and two processes get different guards, neither of
 # them the value the guard holds before it is seeded. With --dll the same
 # holds for that DLL's own guard, as its entry point left it.
-#   check_stack_guard.sh [--dll DLL] [--emulated] RUNNER [ARGS...] PROBE_EXE
+#   check_stack_guard.sh [--dll DLL] [--emulated | --x86] RUNNER [ARGS...] PROBE_EXE
 #
 # The overrun must end with STATUS_STACK_BUFFER_OVERRUN (0xC0000409; Wine
 # hands the Unix side its low byte, 9) without any handler running, for the
-# 64-bit and the 32-bit probe alike. Only under qemu (--emulated, the ARM64
-# probe) may the fail-fast instruction arrive as an ordinary exception
-# instead; then it must have struck inside the fail routine, and the line
-# says how the process ended.
+# 64-bit probe and the 32-bit one through WoW64 alike. Only under qemu
+# (--emulated, the ARM64 probe; --x86, the 32-bit probe where scripts/x86.sh
+# takes the emulated path) may the fail-fast instruction arrive as an
+# ordinary exception instead; then it must have struck inside the fail
+# routine, and the line says how the process ended.
 set -u
 fail() { echo "FAIL: $*"; exit 1; }
 dll=() emulated=0 seen=""
@@ -20,6 +21,7 @@ while :; do
   case ${1:-} in
     --dll) dll=("$2"); shift 2 ;;
     --emulated) emulated=1; shift ;;
+    --x86) [ "$(bash "$(dirname "$0")/../../scripts/x86.sh" 2>/dev/null)" != emulated ] || emulated=1; shift ;;
     *) break ;;
   esac
 done
