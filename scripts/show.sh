@@ -50,6 +50,12 @@ show() {
   [ "$status" = 0 ] || exit "$status"
 }
 
+# How the 32-bit DLL runs here, said first; a path KESTRUN_X86 forces that
+# cannot run here ends the run at once.
+x86_status=0
+x86_path=$(bash scripts/x86.sh --say) || x86_status=$?
+[ "$x86_status" = 2 ] && exit 2
+
 # One apt-get update. The 64-bit group brings mmdebstrap: from then on the
 # roots download, and the other compilers install, while the DLLs build.
 touch out/show-started
@@ -61,6 +67,10 @@ bg packages bash scripts/setup.sh x86 arm64
 # wine.sh makes the root and the prefix on first use; --version then starts
 # no Wine session. Where namespaces are refused it only says so (77).
 bg_low wine scripts/wine.sh --version
+# The emulated 32-bit Wine only where the 32-bit DLL needs it.
+if [ "$x86_status" = 0 ] && [ "$x86_path" = emulated ]; then
+  bg_low x86 env KESTRUN_X86_LOG=out/show-x86-prefix-run.log scripts/wine.sh --x86 --version
+fi
 arm64_why=
 if arm64_why=$(bash scripts/with_qemu.sh --check --pid); then
   # The root and qemu download side by side; a first run makes the prefix.
@@ -79,8 +89,21 @@ step winarm64 "show: building the ARM64 DLL and its inspect tool" \
 await wine "the Wine root and its prefix"
 show win64 Kestrun-win32x86_64.dll "64-bit, under Wine" \
   scripts/wine.sh out/host/cross-win64/tools/inspect/kestrun-inspect.exe --dll dist/Kestrun-win32x86_64.dll
-show win32 Kestrun-win32x86.dll "32-bit, under Wine's WoW64" \
-  scripts/wine.sh out/host/cross-win32/tools/inspect/kestrun-inspect.exe --dll dist/Kestrun-win32x86.dll
+x86_show() {
+  show win32 Kestrun-win32x86.dll "32-bit, $1" \
+    scripts/wine.sh out/host/cross-win32/tools/inspect/kestrun-inspect.exe --dll dist/Kestrun-win32x86.dll
+}
+if [ "$x86_status" = 77 ]; then
+  echo "Kestrun-win32x86.dll: built, not shown: $x86_path." \
+       "Linux 6.7+ allowing user and mount namespaces (not a plain chroot or a locked-down container) would run it."
+elif [ "$x86_path" = wow64 ]; then
+  x86_show "under Wine's WoW64"
+else
+  await x86 "the 32-bit Wine, qemu-i386 and its prefix"
+  # What Wine's own processes print as the emulated session closes goes to
+  # this log, not the screen.
+  KESTRUN_X86_LOG=out/show-win32-run.log x86_show "under Debian 13's 32-bit Wine through qemu-i386"
+fi
 
 if [ -n "${kestrun_bg_pid[arm64]:-}" ]; then
   await arm64 "the arm64 root, qemu and its prefix"

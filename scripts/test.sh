@@ -9,6 +9,12 @@ cd "$(dirname "$0")/.."
 . scripts/cache.sh
 mkdir -p out
 
+# How the 32-bit DLL runs here, said first; a path KESTRUN_X86 forces that
+# cannot run here ends the run at once.
+x86_status=0
+bash scripts/x86.sh --say >/dev/null || x86_status=$?
+[ "$x86_status" = 2 ] && exit 2
+
 bash scripts/setup.sh
 # The Wine roots, qemu, the prefixes and CycloneDX's library come from the
 # network. Made beside the build, they are ready when the tests start,
@@ -25,6 +31,9 @@ if bash scripts/with_qemu.sh --check --pid >/dev/null 2>&1; then
   arm64=1
   kestrun_bg arm64 out/test-arm64.log bash -c 'bash scripts/fetch_qemu.sh & q=$!
     bash scripts/arm64_root.sh && wait "$q" && scripts/arm64_wine.sh out --version'
+  # The emulated 32-bit Wine on every machine, WoW64 or not: the
+  # x86_emulated tests run it everywhere.
+  kestrun_bg x86 out/test-x86.log env KESTRUN_X86=emulated scripts/wine.sh --x86 --version
 fi
 kestrun_step out/test-configure.log "test: configuring out/host" \
   cmake -S . -B out/host -G Ninja -DKESTRUN_CROSS=ON
@@ -33,6 +42,7 @@ kestrun_step out/test-build.log "test: building the host tree and the three cros
 kestrun_await test wine "the Wine root and its prefix (made beside the build)" || :
 kestrun_await test cyclonedx "CycloneDX's library (fetched beside the build)" || :
 [ "$arm64" = 0 ] || kestrun_await test arm64 "the arm64 root, qemu and its prefix (made beside the build)" || :
+[ "$arm64" = 0 ] || kestrun_await test x86 "the 32-bit Wine, qemu-i386 and its prefix (made beside the build)" || :
 start=$(date +%s)
 echo "test: running CTest (2 jobs)" >&2
 status=0
