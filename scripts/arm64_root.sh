@@ -13,14 +13,7 @@ ROOT=$KESTRUN_ARM64_ROOT
 kestrun_once "$ROOT"
 
 make_root() {
-  local mirror
-  # Asked first: an empty mirror would send mmdebstrap to its own default.
-  mirror=$(kestrun_mirror) || return
-  rm -rf "$ROOT"
-  mmdebstrap --variant=extract --architectures=arm64 \
-    --include=wine,wine64,dash,coreutils \
-    --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr \
-    trixie "$ROOT" "$mirror" || return
+  kestrun_unpack "$ROOT" arm64 wine,wine64,dash,coreutils || return
   # Mount points for the runs; the "wine" alternative is a maintainer
   # script's work, so runs call /usr/lib/wine/wine64 itself.
   mkdir -p "$ROOT/proc" "$ROOT/dev" "$ROOT/tmp" "$ROOT/mnt/kestrun" "$ROOT/opt"

@@ -14,6 +14,8 @@ KESTRUN_QEMU_DIR=$KESTRUN_CACHE/qemu
 KESTRUN_ARM64_ROOT=${KESTRUN_ARM64_ROOT:-$KESTRUN_CACHE/trixie-arm64}
 KESTRUN_WINE_ROOT=${KESTRUN_WINE_ROOT:-$KESTRUN_CACHE/trixie-amd64}
 KESTRUN_X86_ROOT=${KESTRUN_X86_ROOT:-$KESTRUN_CACHE/trixie-i386}
+# The emulated 32-bit Wine's prefix: a 64-bit one cannot serve it.
+KESTRUN_X86_PREFIX=$KESTRUN_CACHE/x86-wine/prefix
 export KESTRUN_CACHE KESTRUN_ARM64_ROOT KESTRUN_WINE_ROOT KESTRUN_X86_ROOT
 
 # The machine's own Debian mirror, so that everything comes from where its
@@ -30,6 +32,19 @@ kestrun_mirror() {
     return 1
   fi
   echo "$m"
+}
+
+# kestrun_unpack ROOT ARCHS PACKAGES [MMDEBSTRAP_ARGS...]: Debian 13's
+# PACKAGES for ARCHS into a new ROOT from the machine's mirror, only
+# unpacked: no maintainer script runs, so nothing runs under emulation.
+kestrun_unpack() {
+  local root=$1 archs=$2 packages=$3 mirror
+  shift 3
+  # Asked first: an empty mirror would send mmdebstrap to its own default.
+  mirror=$(kestrun_mirror) || return
+  rm -rf "$root"
+  mmdebstrap --variant=extract --architectures="$archs" --include="$packages" \
+    --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr "$@" trixie "$root" "$mirror"
 }
 
 # kestrun_wine_builtin PE_FILE OUT: what libwine's set-up does for zlib1.dll.

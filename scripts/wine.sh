@@ -7,25 +7,26 @@
 #   wine.sh [--x86] --script FILE   the sh script FILE, in which wine64 starts
 #                                   each program: one Wine session for them all
 #
-# 32-bit programs run the way scripts/x86.sh decides for this machine. Where
-# the CPU runs 32-bit code, inside Wine's 64-bit process (WoW64): no 32-bit
-# Linux program starts. Where it does not, in the 32-bit Wine of
-# scripts/x86_root.sh under qemu-i386, with a prefix of its own in the cache;
-# what Wine's own processes print after the program has ended then goes to
-# the run's log ($KESTRUN_X86_LOG, by default x86-wine-last-run.log in the
-# cache), not the screen. A run is 32-bit if PROGRAM, or a program FILE
-# names, is a 32-bit PE file, or with --x86 (for Wine's own commands).
-# The machine needs no Wine of its own. Each run enters private user, mount
-# and pid namespaces and
-# sees a view made of the root's /usr and /etc plus, at their own paths,
-# this source tree, the current directory and the folder of every absolute
-# path among the arguments; everything mounted goes with the run, however
-# it ends, and the root itself is mounted read-only. Runs do not take turns:
-# each has its own wineserver on the shared prefix, which is made once
-# (wineboot -i, about 20 s) under a lock. Exit code is the program's own,
-# or 77 (the tests' "skipped") where this machine allows no such
-# namespaces, or cannot run a 32-bit program either way, with the reason on
-# stderr; 2 where KESTRUN_X86 forces a path that cannot run here.
+# 32-bit programs run the way scripts/x86.sh decides for this machine:
+# where the CPU runs 32-bit code, inside Wine's 64-bit process (WoW64), and
+# no 32-bit Linux program starts; where it does not, in the 32-bit Wine of
+# scripts/x86_root.sh under qemu-i386, with a prefix of its own in the
+# cache. There, what Wine's own processes print after the program has ended
+# goes only to the run's log ($KESTRUN_X86_LOG, by default
+# x86-wine-last-run.log in the cache). A run is 32-bit if PROGRAM, or a
+# program FILE names, is a 32-bit PE file, or with --x86 (for Wine's own
+# commands). The machine needs no Wine of its own.
+#
+# Each run enters private user, mount and pid namespaces and sees a view
+# made of the root's /usr and /etc plus, at their own paths, this source
+# tree, the current directory and the folder of every absolute path among
+# the arguments; everything mounted goes with the run, however it ends, and
+# the root itself is mounted read-only. Runs do not take turns: each has its
+# own wineserver on the shared prefix, which is made once (wineboot -i,
+# about 20 s) under a lock. Exit code is the program's own; or 77 (the
+# tests' "skipped") where this machine allows no such namespaces, or can
+# run 32-bit programs neither way, with the reason on stderr; or 2 where
+# KESTRUN_X86 forces a path that cannot run here.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -69,7 +70,7 @@ if [ "$x86" = 1 ]; then
 fi
 if [ "$emulated" = 1 ]; then
   ROOT=$KESTRUN_X86_ROOT
-  prefix=$KESTRUN_CACHE/x86-wine/prefix
+  prefix=$KESTRUN_X86_PREFIX
   ns=(bash "$here/with_qemu.sh" --pid i386)
   export WINEARCH=win32
   bash "$here/x86_root.sh"

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Makes, once, a Debian 13 amd64 root with Wine 10 in it, in which the x64
-# and x86 DLLs and their programs run (scripts/wine.sh). Its Wine runs
-# 32-bit Windows programs inside its 64-bit process (WoW64), so the root
-# holds no i386 Linux code at all: of the 32-bit half of Wine only the
-# i386-windows PE DLLs are taken, and nothing asks the kernel to start a
-# 32-bit program. The packages are only unpacked, no maintainer script runs;
-# the two steps of libwine's that Wine needs are done here. A finished root
-# is marked with its Wine version and left alone; an unfinished one is made
-# again.
+# DLL and its programs run (scripts/wine.sh), and the x86 ones where the CPU
+# runs 32-bit code (scripts/x86.sh). Its Wine runs 32-bit Windows programs
+# inside its 64-bit process (WoW64), so the root holds no i386 Linux code at
+# all: of the 32-bit half of Wine only the i386-windows PE DLLs are taken,
+# and nothing asks the kernel to start a 32-bit program. The packages are
+# only unpacked, no maintainer script runs; the two steps of libwine's that
+# Wine needs are done here. A finished root is marked with its Wine version
+# and left alone; an unfinished one is made again.
 set -euo pipefail
 . "$(dirname "$0")/cache.sh"
 

@@ -13,15 +13,9 @@ ROOT=$KESTRUN_X86_ROOT
 kestrun_once "$ROOT"
 
 make_root() {
-  local mirror
-  mirror=$(kestrun_mirror) || return
-  rm -rf "$ROOT"
-  mmdebstrap --variant=extract --architectures=i386 \
-    --include=wine,wine32,libwine,libz-mingw-w64,dash,coreutils \
-    --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr \
+  kestrun_unpack "$ROOT" i386 wine,wine32,libwine,libz-mingw-w64,dash,coreutils \
     --extract-hook='APT_CONFIG=$MMDEBSTRAP_APT_CONFIG apt-cache policy libwine:i386 |
-      sed -n "s/^ *Candidate: //p" >"$1/.kestrun-wine-version"' \
-    trixie "$ROOT" "$mirror" || return
+      sed -n "s/^ *Candidate: //p" >"$1/.kestrun-wine-version"' || return
   # Without zlib1.dll as a builtin DLL wineboot dies in user32.
   kestrun_wine_builtin "$ROOT/usr/i686-w64-mingw32/lib/zlib1.dll" \
     "$ROOT/usr/lib/i386-linux-gnu/wine/i386-windows/zlib1.dll" || return
