@@ -11,7 +11,7 @@ failed=0
 cache=$(mktemp -d)
 trap 'rm -rf "$cache"' EXIT
 # expect WHAT STATUS PATTERN: the last x86.sh run ended with STATUS and its
-# output (stdout, then the --say line) matches PATTERN.
+# output (stdout and the --say line) matches PATTERN.
 expect() {
   # shellcheck disable=SC2053 # PATTERN is a glob
   if [ "$status" = "$2" ] && [[ $out == $3 ]]; then echo "ok      $1"
