@@ -27,7 +27,22 @@ import org.osgi.framework.wiring.FrameworkWiring;
 public final class FelixHost {
     private static final List<String> PROBLEMS = Collections.synchronizedList(new ArrayList<String>());
 
-    public static void main(String[] args) throws Exception {
+    public static void main(String[] args) {
+        try {
+            run(args);
+        } catch (Exception e) {
+            // The framework's own threads would keep the JVM alive.
+            e.printStackTrace();
+            PROBLEMS.add("the host failed: " + e);
+        }
+        for (String problem : PROBLEMS) {
+            System.out.println("osgi: " + problem);
+        }
+        System.out.println(PROBLEMS.isEmpty() ? "osgi: all checks passed" : "osgi: FAILED");
+        System.exit(PROBLEMS.isEmpty() ? 0 : 1);
+    }
+
+    private static void run(String[] args) throws Exception {
         File kestrunJar = new File(args[0]);
         File consumerJar = new File(args[1]);
         Map<String, String> config = new HashMap<>();
@@ -77,11 +92,6 @@ public final class FelixHost {
         }
         felix.stop();
         felix.waitForStop(60_000);
-        for (String problem : PROBLEMS) {
-            System.out.println("osgi: " + problem);
-        }
-        System.out.println(PROBLEMS.isEmpty() ? "osgi: all checks passed" : "osgi: FAILED");
-        System.exit(PROBLEMS.isEmpty() ? 0 : 1);
     }
 
     private static void expectActive(Bundle bundle, String when) {
