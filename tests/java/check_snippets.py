@@ -67,6 +67,12 @@ def source_of(name, fragment, code):
     return "\n".join(line for _, line in out) + "\n", [j for j, _ in out]
 
 
+def javac_run(javac, classpath, out, sources):
+    return subprocess.run([javac, "--release", "8", "-Xlint:all,-options", "-Werror",
+                           "-encoding", "UTF-8", "-cp", classpath, "-d", out] + sources,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+
 def main():
     root, javac, classpath, work = sys.argv[1:5]
     shutil.rmtree(work, ignore_errors=True)
@@ -74,26 +80,36 @@ def main():
     if not found:
         print("check_snippets: no ```java block found", file=sys.stderr)
         return 1
-    failed = 0
+    sources = []
     for n, (path, first, fragment, code) in enumerate(found):
-        where = "%s:%d" % (os.path.relpath(path, root), first - 1)
         if fragment:
             name = "Snippet%d" % n
         else:
             m = PUBLIC_TYPE.search("\n".join(code))
             name = m.group(1) if m else "Snippet%d" % n
         folder = os.path.join(work, "s%d" % n)
-        os.makedirs(os.path.join(folder, "classes"))
+        os.makedirs(folder)
         source = os.path.join(folder, name + ".java")
         text, origin = source_of(name, fragment, code)
         with open(source, "w", encoding="utf-8") as f:
             f.write(text)
-        run = subprocess.run([javac, "--release", "8", "-Xlint:all,-options", "-Werror",
-                              "-encoding", "UTF-8", "-cp", classpath,
-                              "-d", os.path.join(folder, "classes"), source],
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        sources.append((source, origin))
+    classes = os.path.join(work, "classes")
+    # The fragments together, which is quick; each alone only when that fails,
+    # so that one fragment's error cannot hide another's. A compilation unit
+    # may declare a class of the jar's again, so each is compiled alone.
+    fragments = [n for n, f in enumerate(found) if f[2]]
+    together = bool(fragments) and javac_run(
+        javac, classpath, classes, [sources[n][0] for n in fragments]).returncode == 0
+    failed = 0
+    for n, (path, first, fragment, code) in enumerate(found):
+        where = "%s:%d" % (os.path.relpath(path, root), first - 1)
         kind = "fragment" if fragment else "compilation unit"
-        if run.returncode == 0:
+        source, origin = sources[n]
+        run = None
+        if not (fragment and together):
+            run = javac_run(javac, classpath, os.path.join(work, "s%d" % n), [source])
+        if run is None or run.returncode == 0:
             print("ok      %s (%s, %d lines)" % (where, kind, len(code)))
             continue
         failed += 1
