@@ -20,7 +20,7 @@ X64_PKGS=(g++-mingw-w64-x86-64-posix binutils-mingw-w64 googletest openjdk-17-jd
 X86_PKGS=(g++-mingw-w64-i686-posix mmdebstrap)
 ARM64_PKGS=(clang llvm lld-16 libclang-rt-14-dev mmdebstrap g++-mingw-w64-x86-64-win32)
 TEST_PKGS=(
-  junit5 libgtest-dev libbenchmark-dev make g++
+  junit5 libfelix-framework-java libgtest-dev libbenchmark-dev make g++
   gcovr valgrind zip unzip file python3 osslsigncode gnupg openssl
   maven libmaven-compiler-plugin-java libmaven-jar-plugin-java libmaven-resources-plugin-java
   libsurefire-java libmaven-install-plugin-java

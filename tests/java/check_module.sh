@@ -23,9 +23,14 @@ grep -qx "exports $module" "$work/describe.txt" || fail "the package is not expo
 grep -qx "main-class $module.Diagnostics" "$work/describe.txt" ||
   fail "the descriptor names no main class"
 
-unzip -p "$jar" META-INF/MANIFEST.MF | tr -d '\r' >"$work/MANIFEST.MF"
+# Continuation lines (a space first) joined to the line they continue.
+unzip -p "$jar" META-INF/MANIFEST.MF | tr -d '\r' | sed -e ':a' -e 'N' -e '$!ba' -e 's/\n //g' \
+  >"$work/MANIFEST.MF"
+# OSGi: a snapshot's qualifier follows a dot.
+bundle_version=$(echo "$version" | sed 's/-SNAPSHOT$/.SNAPSHOT/')
 for attribute in "Main-Class: $module.Diagnostics" "Enable-Native-Access: ALL-UNNAMED" \
-  "Multi-Release: true"; do
+  "Multi-Release: true" "Bundle-ManifestVersion: 2" "Bundle-SymbolicName: $module" \
+  "Bundle-Version: $bundle_version" "Export-Package: $module;version=\"$bundle_version\""; do
   grep -qx "$attribute" "$work/MANIFEST.MF" || fail "manifest lacks '$attribute'"
 done
 

@@ -21,7 +21,7 @@ import java.util.Optional;
  * it could not be loaded (the report then gives the loader's reasons), 2 for
  * bad usage.
  */
-public final class Diagnostics {
+final class Diagnostics {
     private static final String USAGE = "usage: java -jar kestrun.jar [--json] [--drive D:]";
     private static final String[] JVM_PROPERTIES = {"java.vm.name", "java.runtime.version",
         "java.vendor", "java.home", "os.name", "os.arch", "os.version", "sun.jnu.encoding"};

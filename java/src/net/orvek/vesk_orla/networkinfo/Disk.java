@@ -61,8 +61,28 @@ public final class Disk {
     }
 
     /**
-     * The drive's serial number, exactly the text licence keys have always
-     * been computed from.
+     * The drive's serial number in the form Kestrun has always given, which
+     * stored licence keys and machine fingerprints were computed from: the
+     * text the storage driver hands over (hex-encoded text decoded), with
+     * every pair of characters swapped, for every kind of drive, then
+     * trimmed. With an odd number of characters the last one is lost.
+     * Older drivers handed ATA serials over swapped, which this undid; on
+     * Windows 8 and later drivers hand over the serial as printed on the
+     * label, so the text differs from the label and from
+     * {@code Get-PhysicalDisk}:
+     *
+     * <table>
+     * <caption>Examples</caption>
+     * <tr><th>Drive</th><th>The driver hands over</th><th>{@code serial()}</th></tr>
+     * <tr><td>SATA</td><td>{@code WD-WCC4N5JLKX2Y}</td><td>{@code DWW-CCN4J5KL2X}</td></tr>
+     * <tr><td>NVMe</td><td>{@code S4EWNX0R812345}</td><td>{@code 4SWEXNR0183254}</td></tr>
+     * <tr><td>USB</td><td>{@code 3130323441424344} (hex for
+     * {@code 1024ABCD})</td><td>{@code 0142BADC}</td></tr>
+     * </table>
+     *
+     * <p>The form stays so that keys computed from it keep matching; the
+     * Java guide's section on the serial says more. A serial that does not
+     * begin with a letter or a digit may come back empty.
      *
      * @return the serial number, empty when the drive reports none
      */

@@ -54,8 +54,8 @@ public final class Kestrun {
      *
      * @param drive the drive, such as {@code C:}
      * @return the disk, or empty when the drive cannot be opened or does not
-     *         answer (the library then writes one line saying why to standard
-     *         error)
+     *         answer (the library then writes one line saying why to the
+     *         process's native standard error, not to {@code System.err})
      * @throws KestrunException when the library cannot be loaded or does not
      *         answer as Kestrun's does
      * @throws NullPointerException when {@code drive} is null

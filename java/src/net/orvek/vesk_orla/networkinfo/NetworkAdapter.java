@@ -65,7 +65,9 @@ public final class NetworkAdapter {
     }
 
     /**
-     * The adapter name, such as {@code {4D36E972-E325-11CE-BFC1-08002BE10318}}.
+     * The adapter name: the GUID Windows gave this adapter, such as
+     * {@code {7F9C2A41-3B5D-4E8A-9C11-2D6E0B4F8A73}}, different for each
+     * adapter.
      *
      * @return the name
      */
