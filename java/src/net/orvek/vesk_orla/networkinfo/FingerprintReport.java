@@ -28,7 +28,9 @@ final class FingerprintReport {
         String drive = MachineFingerprint.systemDrive();
         r.append("machine fingerprint of this machine; the fingerprint keeps only keyed hashes"
                 + " of these values\n");
-        r.append("system drive: ").append(drive).append('\n');
+        String set = System.getenv("SystemDrive");
+        r.append("system drive: ").append(drive).append(set == null || set.isEmpty()
+                ? " (%SystemDrive% is unset)\n" : " (%SystemDrive%)\n");
         try {
             Optional<Disk> disk = Kestrun.disk(drive);
             if (!disk.isPresent()) {
@@ -84,7 +86,7 @@ final class FingerprintReport {
         for (NetworkAdapter a : adapters) {
             AdapterClass.Verdict v = a.verdict();
             r.append("  ").append(a.macAddress()).append("  ")
-                    .append(String.format(java.util.Locale.ROOT, "%-10s", v.adapterClass))
+                    .append(String.format(java.util.Locale.ROOT, "%-10s ", v.adapterClass))
                     .append(v.adapterClass.counts() ? "counts: " : "does not count: ")
                     .append(v.why).append("  ").append(Values.quote(a.description()))
                     .append(' ').append(Values.quote(a.name())).append('\n');

@@ -439,8 +439,8 @@ public final class MachineFingerprint {
             throw bad("the last character has bits set that no fingerprint sets");
         }
         if (bytes.length < HEADER_BYTES) {
-            throw bad("cut short: " + bytes.length + " bytes, less than the "
-                    + HEADER_BYTES + "-byte header");
+            throw bad("cut short: " + bytes.length + " of the " + HEADER_BYTES
+                    + " header bytes");
         }
         int flags = bytes[0] & 0xFF;
         if ((flags & ~(HAS_DISK | HAS_VOLUME | FROM_INTERFACES)) != 0) {
