@@ -19,7 +19,8 @@ final class FingerprintReport {
         StringBuilder r = new StringBuilder();
         r.append("Kestrun ").append(NativeIndex.version()).append('\n');
         try {
-            r.append("library: loaded from ").append(Kestrun.origin()).append('\n');
+            String origin = Kestrun.origin();
+            r.append("library: loaded from ").append(origin).append('\n');
         } catch (KestrunException e) {
             out.print(r.append("library: NOT LOADED\n").append(e.getMessage()).append('\n'));
             out.flush();
