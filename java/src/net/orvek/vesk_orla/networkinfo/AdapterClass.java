@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 package net.orvek.vesk_orla.networkinfo;
 
-import java.util.Locale;
-
 /**
  * What a network adapter is to a machine fingerprint
  * ({@link NetworkAdapter#adapterClass()}): only {@link #WIRED} and
@@ -58,9 +56,12 @@ public enum AdapterClass {
         {"00-1C-42", "Parallels"},
     };
 
-    /** Matched at the start of a word of the description, as lower-case words joined by spaces. */
-    private static final String[] DESCRIPTION_MARKERS = {"virtual", "vpn", "tap", "tunnel",
-        "loopback", "miniport", "wireguard", "wi fi direct", "kernel debug"};
+    /**
+     * Matched at the start of a word of the description, written as lower-case
+     * words each after one space.
+     */
+    private static final String[] DESCRIPTION_MARKERS = {" virtual", " vpn", " tap", " tunnel",
+        " loopback", " miniport", " wireguard", " wi fi direct", " kernel debug"};
 
     /**
      * Whether adapters of this class make up the network component.
@@ -93,10 +94,9 @@ public enum AdapterClass {
         if ((first & 0x01) != 0) {
             return new Verdict(VIRTUAL, "multicast address (bit 0x01 of the first byte)");
         }
-        String prefix = macAddress.substring(0, 8);
         for (String[] vendor : VIRTUAL_VENDORS) {
-            if (vendor[0].equals(prefix)) {
-                return new Verdict(VIRTUAL, "prefix " + prefix + " of " + vendor[1]);
+            if (macAddress.startsWith(vendor[0])) {
+                return new Verdict(VIRTUAL, "prefix " + vendor[0] + " of " + vendor[1]);
             }
         }
         if ((first & 0x02) != 0) {
@@ -108,10 +108,10 @@ public enum AdapterClass {
                 || type == AdapterType.PPP) {
             return new Verdict(VIRTUAL, "type " + type);
         }
-        String words = " " + words(description);
+        String words = words(description);
         for (String marker : DESCRIPTION_MARKERS) {
-            if (words.contains(" " + marker)) {
-                return new Verdict(VIRTUAL, "the description names a \"" + marker
+            if (words.contains(marker)) {
+                return new Verdict(VIRTUAL, "the description names a \"" + marker.substring(1)
                         + "\" adapter");
             }
         }
@@ -125,16 +125,17 @@ public enum AdapterClass {
                 + ") is neither Ethernet nor 802.11");
     }
 
-    /** Lower-case letters and digits, every other run of characters one space. */
+    /** The words of {@code text}, letters and digits in lower case, each after one space. */
     private static String words(String text) {
-        StringBuilder out = new StringBuilder(text.length());
-        boolean gap = false;
-        for (char c : text.toLowerCase(Locale.ROOT).toCharArray()) {
+        StringBuilder out = new StringBuilder(text.length() + 1);
+        boolean gap = true;
+        for (int i = 0; i < text.length(); i++) {
+            char c = text.charAt(i);
             if (Character.isLetterOrDigit(c)) {
-                if (gap && out.length() > 0) {
+                if (gap) {
                     out.append(' ');
                 }
-                out.append(c);
+                out.append(Character.toLowerCase(c));
                 gap = false;
             } else {
                 gap = true;

@@ -14,7 +14,6 @@ import java.util.List;
 import java.util.Objects;
 import java.util.Optional;
 import java.util.OptionalInt;
-import java.util.regex.Pattern;
 import javax.crypto.Mac;
 import javax.crypto.spec.SecretKeySpec;
 
@@ -104,9 +103,6 @@ public final class MachineFingerprint {
     private static final int MAX_TEXT = PREFIX.length()
             + ((HEADER_BYTES + (2 + MAX_ADDRESSES) * TAG_BYTES) * 4 + 2) / 3;
 
-    private static final Pattern VIRTUALBOX = Pattern.compile("VB[0-9A-F]+-[0-9A-F]+",
-            Pattern.CASE_INSENSITIVE);
-    private static final Pattern QEMU = Pattern.compile("QM[0-9]{5}");
     private static final List<String> NO_SERIAL = Arrays.asList("none", "n/a", "null",
             "unknown", "not specified", "not available", "default string",
             "to be filled by o.e.m.");
@@ -281,14 +277,37 @@ public final class MachineFingerprint {
             return "its serial number is a word for none";
         }
         for (String s : new String[] {serial.trim(), swapPairs(serial).trim()}) {
-            if (VIRTUALBOX.matcher(s).matches()) {
+            if (isVirtualBox(s)) {
                 return "its serial number is VirtualBox's placeholder form VB...-...";
             }
-            if (QEMU.matcher(s).matches()) {
+            if (s.length() == 7 && s.startsWith("QM") && digits(s.substring(2))) {
                 return "its serial number is QEMU's default QM00001 form";
             }
         }
         return null;
+    }
+
+    /** {@code VB}, hex digits, a hyphen, hex digits; either case. */
+    private static boolean isVirtualBox(String s) {
+        int dash = s.indexOf('-');
+        if (!s.regionMatches(true, 0, "VB", 0, 2) || dash < 3 || dash == s.length() - 1) {
+            return false;
+        }
+        for (int i = 2; i < s.length(); i++) {
+            if (i != dash && Character.digit(s.charAt(i), 16) < 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    private static boolean digits(String s) {
+        for (int i = 0; i < s.length(); i++) {
+            if (s.charAt(i) < '0' || s.charAt(i) > '9') {
+                return false;
+            }
+        }
+        return true;
     }
 
     /** Why the volume is no value of its own, or null when it is one. */
