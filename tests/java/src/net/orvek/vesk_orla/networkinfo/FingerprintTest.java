@@ -170,7 +170,7 @@ class FingerprintTest {
 
         // Nothing on both sides never matches, whatever the policy; nor does another key.
         MachineFingerprint empty = of(Optional.empty(), Optional.empty());
-        assertFalse(empty.match(empty, MatchPolicy.any()).matches());
+        assertFalse(empty.match(empty, all).matches());
         MachineFingerprint otherKey = MachineFingerprint.of(DISK, VOLUME,
                 Arrays.asList(WIRED, WIFI, DOCK), "another application's key".getBytes(
                         StandardCharsets.UTF_8));
