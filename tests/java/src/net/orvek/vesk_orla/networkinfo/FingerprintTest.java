@@ -63,6 +63,9 @@ class FingerprintTest {
         assertEquals("kfp1.AgCh2haDvjy_CZdMPkQLL9Rn", of(Optional.empty(), VOLUME).toString());
         assertEquals("kfp1.AAA", of(disk("VB1a2b3c4d-5e6f7a8b"), Optional.empty(), HYPER_V)
                 .toString());
+        // The flag for addresses read through java.net.NetworkInterface.
+        assertEquals(MachineFingerprint.NetworkSource.NETWORK_INTERFACES,
+                MachineFingerprint.parse("kfp1.BAA").networkSource());
         for (MachineFingerprint f : new MachineFingerprint[] {full, of(DISK, VOLUME)}) {
             MachineFingerprint back = MachineFingerprint.parse(f.toString());
             assertEquals(f, back);
