@@ -19,10 +19,10 @@ import java.util.Optional;
  * <p>{@code --json} prints the same report as one JSON object. The drive is
  * {@code %SystemDrive%} unless {@code --drive} names another.
  * {@code --fingerprint} shows what a {@link MachineFingerprint} takes from
- * this machine, raw values included, and why each adapter counts or not. Exit status: 0
- * when the library loaded (a fact that fails is reported, not fatal), 1 when
- * it could not be loaded (the report then gives the loader's reasons), 2 for
- * bad usage.
+ * this machine, raw values included, and why each adapter counts or not.
+ * Exit status: 0 when the library loaded (a fact that fails is reported, not
+ * fatal), 1 when it could not be loaded (the report then gives the loader's
+ * reasons), 2 for bad usage.
  */
 public final class Diagnostics {
     private static final String USAGE = "usage: java -jar kestrun.jar [--json] [--drive D:]"

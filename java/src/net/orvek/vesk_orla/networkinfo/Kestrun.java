@@ -120,9 +120,10 @@ public final class Kestrun {
      * @return the adapters; empty when the machine has none
      * @throws KestrunException when the machine has more than 16 adapters
      *         (code 111; {@link MachineFingerprint#take} then reads the
-     *         addresses through {@link java.net.NetworkInterface}), when Windows fails to list them (with its code
-     *         where the library passes it on), or when the library cannot be
-     *         loaded or does not answer as Kestrun's does
+     *         addresses through {@link java.net.NetworkInterface}), when
+     *         Windows fails to list them (with its code where the library
+     *         passes it on), or when the library cannot be loaded or does not
+     *         answer as Kestrun's does
      */
     public static List<NetworkAdapter> networkAdapters() {
         ensureLoaded();
