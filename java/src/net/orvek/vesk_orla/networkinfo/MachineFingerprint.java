@@ -431,7 +431,8 @@ public final class MachineFingerprint {
         }
         if (!text.startsWith(PREFIX)) {
             int dot = text.indexOf('.');
-            if (dot > 3 && text.startsWith("kfp") && text.substring(3, dot).matches("[0-9]+")) {
+            // A short version number only: the message must not carry the text itself.
+            if (dot > 3 && dot <= 12 && text.startsWith("kfp") && digits(text.substring(3, dot))) {
                 throw bad("version " + text.substring(0, dot) + " is not known to this Kestrun,"
                         + " which reads " + VERSION);
             }
