@@ -4,7 +4,7 @@
 # and later see (with the diagnostics as its main class), the manifest, the
 # module run by name from the module path and from a jlink image that holds
 # it (run here, off Windows, each must fail to load naming the module, exit
-# status 1), and java -jar's status for bad usage.
+# status 1), java -jar's status for bad usage, and --fingerprint's off Windows.
 # usage: check_module.sh JDK_HOME JAR WORK_DIR VERSION
 set -eu
 jdk=$1 jar=$2 work=$3 version=$4
@@ -57,6 +57,14 @@ status=0
 "$jdk/bin/java" -jar "$jar" --no-such-option >"$work/usage.txt" 2>&1 || status=$?
 [ "$status" -eq 2 ] || fail "bad usage ended with status $status, want 2"
 grep -q "^usage: java -jar kestrun.jar" "$work/usage.txt" || fail "bad usage printed no usage"
+
+# The fingerprint report fails off Windows as the full report does.
+status=0
+"$jdk/bin/java" -jar "$jar" --fingerprint >"$work/fingerprint.txt" 2>&1 || status=$?
+cat "$work/fingerprint.txt"
+[ "$status" -eq 1 ] || fail "--fingerprint ended with status $status, want 1 (no library off Windows)"
+grep -q "^library: NOT LOADED" "$work/fingerprint.txt" || fail "--fingerprint: no NOT LOADED line"
+grep -q "Kestrun runs on Windows only" "$work/fingerprint.txt" || fail "--fingerprint: no Windows-only reason"
 
 # JDK 24 and later warn when a class-path library calls System.loadLibrary
 # unless native access is granted; the manifest grants it to java -jar.

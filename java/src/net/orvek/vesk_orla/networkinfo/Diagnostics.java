@@ -13,16 +13,20 @@ import java.util.Optional;
  *
  * <pre>
  * java -jar kestrun.jar [--json] [--drive D:]
+ * java -jar kestrun.jar --fingerprint
  * </pre>
  *
  * <p>{@code --json} prints the same report as one JSON object. The drive is
- * {@code %SystemDrive%} unless {@code --drive} names another. Exit status: 0
- * when the library loaded (a fact that fails is reported, not fatal), 1 when
- * it could not be loaded (the report then gives the loader's reasons), 2 for
- * bad usage.
+ * {@code %SystemDrive%} unless {@code --drive} names another.
+ * {@code --fingerprint} shows what a {@link MachineFingerprint} takes from
+ * this machine, raw values included, and why each adapter counts or not.
+ * Exit status: 0 when the library loaded (a fact that fails is reported, not
+ * fatal), 1 when it could not be loaded (the report then gives the loader's
+ * reasons), 2 for bad usage.
  */
 final class Diagnostics {
-    private static final String USAGE = "usage: java -jar kestrun.jar [--json] [--drive D:]";
+    private static final String USAGE = "usage: java -jar kestrun.jar [--json] [--drive D:]"
+            + " | --fingerprint";
     private static final String[] JVM_PROPERTIES = {"java.vm.name", "java.runtime.version",
         "java.vendor", "java.home", "os.name", "os.arch", "os.version", "sun.jnu.encoding"};
 
@@ -32,7 +36,7 @@ final class Diagnostics {
     /**
      * Prints the report and exits with its status.
      *
-     * @param args {@code --json}, {@code --drive D:}, {@code --help}
+     * @param args {@code --json}, {@code --drive D:}, {@code --fingerprint}, {@code --help}
      */
     public static void main(String[] args) {
         System.exit(run(args, System.out, System.err));
@@ -41,11 +45,14 @@ final class Diagnostics {
     /** The report for {@code args} on {@code out}; usage errors on {@code err}. */
     static int run(String[] args, PrintStream out, PrintStream err) {
         boolean json = false;
+        boolean fingerprint = false;
         String system = System.getenv("SystemDrive");
         String drive = system == null || system.isEmpty() ? "C:" : system;
         for (int i = 0; i < args.length; i++) {
             if (args[i].equals("--json")) {
                 json = true;
+            } else if (args[i].equals("--fingerprint") && args.length == 1) {
+                fingerprint = true;
             } else if (args[i].equals("--drive") && i + 1 < args.length) {
                 drive = args[++i];
             } else if (args[i].equals("--help") || args[i].equals("-h")) {
@@ -56,6 +63,9 @@ final class Diagnostics {
                 err.println(USAGE);
                 return 2;
             }
+        }
+        if (fingerprint) {
+            return FingerprintReport.run(out, MachineFingerprint::interfaceAdapters);
         }
         Report report = json ? new Json() : new Text();
         report.begin(NativeIndex.version());

@@ -40,7 +40,7 @@ import java.util.Optional;
 public final class Kestrun {
     /** The most adapters the library reports. */
     static final int MAX_ADAPTERS = 16;
-    private static final int ERROR_BUFFER_OVERFLOW = 111;
+    static final int ERROR_BUFFER_OVERFLOW = 111;
     private static final int ERROR_NO_DATA = 232;
 
     private static final Object LOCK = new Object();
@@ -119,9 +119,11 @@ public final class Kestrun {
      *
      * @return the adapters; empty when the machine has none
      * @throws KestrunException when the machine has more than 16 adapters
-     *         (code 111), when Windows fails to list them (with its code
-     *         where the library passes it on), or when the library cannot be
-     *         loaded or does not answer as Kestrun's does
+     *         (code 111; {@link MachineFingerprint#take} then reads the
+     *         addresses through {@link java.net.NetworkInterface}), when
+     *         Windows fails to list them (with its code where the library
+     *         passes it on), or when the library cannot be loaded or does not
+     *         answer as Kestrun's does
      */
     public static List<NetworkAdapter> networkAdapters() {
         ensureLoaded();
@@ -140,7 +142,9 @@ public final class Kestrun {
         }
         if (count == ERROR_BUFFER_OVERFLOW) {
             throw new KestrunException("more than " + MAX_ADAPTERS + " network adapters:"
-                    + " GetAdaptersInfo failed with code 111 (ERROR_BUFFER_OVERFLOW)", count);
+                    + " GetAdaptersInfo failed with code 111 (ERROR_BUFFER_OVERFLOW); the list"
+                    + " holds at most " + MAX_ADAPTERS + ". MachineFingerprint reads the"
+                    + " hardware addresses through java.net.NetworkInterface then", count);
         }
         if (count > MAX_ADAPTERS) {
             throw new KestrunException("GetAdaptersInfo failed with code " + count, count);

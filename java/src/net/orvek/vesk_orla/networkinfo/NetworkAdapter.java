@@ -50,7 +50,7 @@ public final class NetworkAdapter {
         return new NetworkAdapter(name, description, macAddress, typeCode);
     }
 
-    private static boolean isMacText(String text) {
+    static boolean isMacText(String text) {
         if (text.length() != 17) {
             return false;
         }
@@ -101,6 +101,23 @@ public final class NetworkAdapter {
      */
     public AdapterType type() {
         return AdapterType.of(typeCode);
+    }
+
+    /**
+     * What this adapter is to a machine fingerprint: wired or wireless
+     * hardware of the machine's own, a virtual adapter, one without an
+     * address, or another kind. The rules are listed at {@link AdapterClass}.
+     *
+     * @return the class; only {@link AdapterClass#WIRED} and
+     *         {@link AdapterClass#WIRELESS} count towards a fingerprint
+     */
+    public AdapterClass adapterClass() {
+        return verdict().adapterClass;
+    }
+
+    /** The class with the rule that gave it. */
+    AdapterClass.Verdict verdict() {
+        return AdapterClass.classify(macAddress, typeCode, description);
     }
 
     /**

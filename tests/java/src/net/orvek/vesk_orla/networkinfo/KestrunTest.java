@@ -13,6 +13,11 @@ import java.util.List;
 import java.util.Optional;
 import java.util.OptionalInt;
 import java.util.OptionalLong;
+import net.orvek.vesk_orla.networkinfo.MachineFingerprint.Component;
+import net.orvek.vesk_orla.networkinfo.MachineFingerprint.Match;
+import net.orvek.vesk_orla.networkinfo.MachineFingerprint.MatchPolicy;
+import net.orvek.vesk_orla.networkinfo.MachineFingerprint.NetworkSource;
+import net.orvek.vesk_orla.networkinfo.MachineFingerprint.Status;
 import net.orvek.vesk_orla.networkinfo.testing.StandIn;
 import org.junit.jupiter.api.Test;
 
@@ -167,10 +172,90 @@ class KestrunTest extends NativeTest {
         scriptAdapters(111, 6);
         assertTrue(report(0, "--json", "--drive", "C:").contains("\"networkAdapters\":{\"error\":"
                 + "\"more than 16 network adapters: GetAdaptersInfo failed with code 111"
-                + " (ERROR_BUFFER_OVERFLOW)\",\"windowsErrorCode\":111}}"));
+                + " (ERROR_BUFFER_OVERFLOW); the list holds at most 16. MachineFingerprint reads"
+                + " the hardware addresses through java.net.NetworkInterface then\","
+                + "\"windowsErrorCode\":111}}"));
         String text = report(0, "--drive", "Q:");
         assertTrue(text.contains("\ndisk Q: (no answer)\n"), text);
         assertTrue(text.contains("\nnetworkAdapters: FAILED: more than 16"), text);
         report(2, "--drive");
+    }
+
+    /** A system disk with a serial, its volume, and these adapters in the stand-in. */
+    private static void scriptMachine(NetworkAdapter... adapters) {
+        StandIn.addDevice(C, 0);
+        StandIn.setReply(C, StandIn.IOCTL_STORAGE_QUERY_PROPERTY,
+                StandIn.descriptor(false, "", "Samsung SSD 870 EVO", "SVT02B6Q", "4SWEXNR02143"));
+        StandIn.setReply(C, StandIn.IOCTL_DISK_GET_DRIVE_GEOMETRY_EX,
+                StandIn.geometry(12, 1000204886016L));
+        StandIn.setVolume("C:\\", 0x1A2B3C4D, "NTFS", 0);
+        byte[][] addresses = new byte[adapters.length][6];
+        int[] types = new int[adapters.length];
+        String[] names = new String[adapters.length];
+        String[] descriptions = new String[adapters.length];
+        for (int i = 0; i < adapters.length; i++) {
+            for (int b = 0; b < 6; b++) {
+                addresses[i][b] = (byte) Integer.parseInt(
+                        adapters[i].macAddress().substring(b * 3, b * 3 + 2), 16);
+            }
+            types[i] = adapters[i].typeCode();
+            names[i] = adapters[i].name();
+            descriptions[i] = adapters[i].description();
+        }
+        StandIn.setAdapters(names, descriptions, addresses, types, 0);
+    }
+
+    @Test
+    void pastSixteenAdaptersTheFingerprintReadsTheJvmsInterfaces() {
+        byte[] key = FingerprintTest.KEY;
+        scriptMachine(FingerprintTest.WIRED, FingerprintTest.WIFI, FingerprintTest.HYPER_V);
+        MachineFingerprint listed = MachineFingerprint.take(key, () -> {
+            throw new AssertionError("the adapter list answered");
+        });
+        assertEquals(NetworkSource.ADAPTER_LIST, listed.networkSource());
+        assertEquals(MachineFingerprint.of(FingerprintTest.DISK, FingerprintTest.VOLUME,
+                Arrays.asList(FingerprintTest.WIRED, FingerprintTest.WIFI), key), listed);
+
+        int[] seventeen = new int[17];
+        Arrays.fill(seventeen, 6);
+        scriptAdapters(0, seventeen);
+        KestrunException e = assertThrows(KestrunException.class, Kestrun::networkAdapters);
+        assertTrue(e.getMessage().contains("at most 16")
+                && e.getMessage().contains("MachineFingerprint"), e.getMessage());
+        MachineFingerprint fallback = MachineFingerprint.take(key, FingerprintTest::interfaces);
+        assertEquals(NetworkSource.NETWORK_INTERFACES, fallback.networkSource());
+        assertEquals(fallback, MachineFingerprint.parse(fallback.toString()));
+        Match m = fallback.match(listed, MatchPolicy.all());
+        for (Component c : Component.values()) {
+            assertEquals(Status.SAME, m.status(c), m.toString());
+        }
+        assertEquals(2, m.sharedAddresses());
+
+        // Any other failure of the list is not papered over.
+        scriptAdapters(50, 6);
+        assertThrows(KestrunException.class,
+                () -> MachineFingerprint.take(key, FingerprintTest::interfaces));
+    }
+
+    @Test
+    void fingerprintReportShowsRawValuesAndWhyEachAdapterCounts() {
+        scriptMachine(FingerprintTest.WIRED, FingerprintTest.HYPER_V,
+                NetworkAdapter.of("{K}", "Microsoft Kernel Debug Network Adapter",
+                        "00-00-00-00-00-00", 6));
+        String text = report(0, "--fingerprint");
+        for (String line : new String[] {
+            "\ndisk: present: serial \"S4EWNX0R1234\", model \"Samsung SSD 870 EVO\","
+                    + " size 1000204886016 bytes\n",
+            "\nvolume: present: serial 1A2B-3C4D\n",
+            "\nnetwork: present: 1 address, from the adapter list\n3 adapters\n",
+            "\n  00-1A-2B-3C-4D-5E  WIRED      counts: Ethernet",
+            "\n  00-15-5D-01-02-03  VIRTUAL    does not count: prefix 00-15-5D of Hyper-V ",
+            "\n  00-00-00-00-00-00  NO_ADDRESS does not count: no hardware address"}) {
+            assertTrue(text.contains(line), line + " missing from " + text);
+        }
+        StandIn.setVolume("C:\\", 0, "NTFS", 0);
+        assertTrue(report(0, "--fingerprint").contains("\nvolume: ABSENT: its serial number is"
+                + " one hex digit repeated: serial 0000-0000\n"));
+        report(2, "--fingerprint", "--json");
     }
 }

@@ -14,12 +14,22 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import java.util.Optional;
+import java.util.OptionalLong;
+import net.orvek.vesk_orla.networkinfo.Disk;
+import net.orvek.vesk_orla.networkinfo.Kestrun;
+import net.orvek.vesk_orla.networkinfo.MachineFingerprint;
+import net.orvek.vesk_orla.networkinfo.MachineFingerprint.Component;
+import net.orvek.vesk_orla.networkinfo.NetworkAdapter;
 import net.orvek.vesk_orla.networkinfo.Vandrel;
+import net.orvek.vesk_orla.networkinfo.Volume;
 import net.orvek.vesk_orla.networkinfo.testing.StandIn;
 
 /**
  * Cost per call of the drive and volume methods in a real JVM, next to the
- * reference natives that split it into JNI work, stand-in and module.
+ * reference natives that split it into JNI work, stand-in and module; and
+ * the cost of {@code MachineFingerprint.take} next to the three native calls
+ * it makes (raw, and through the typed API).
  *
  * <p>Run like a harness of the JMH kind: each benchmark runs in several
  * forks (fresh JVMs, so one benchmark's profile never shapes another's
@@ -45,6 +55,7 @@ public final class JniBench {
         "drive.method", "drive.baseline", "drive.module", "drive.platform", "drive.combined",
         "volume.method", "volume.baseline", "volume.module", "volume.platform",
         "volume.combined",
+        "fingerprint.natives", "fingerprint.typed", "fingerprint.take", "fingerprint.of",
     };
 
     private static final String LETTER = "C:";
@@ -54,6 +65,20 @@ public final class JniBench {
     private static final long SIZE = 8001563222016L;
     private static final byte[] GEOMETRY = StandIn.geometry(12, SIZE);
     private static final int SERIAL = 0x1234ABCD;
+    // A laptop's adapters: wired, wireless, and a virtual switch that does not count.
+    private static final String[] ADAPTER_NAMES = {"{4D36E972-E325-11CE-BFC1-08002BE10318}",
+        "{B1}", "{C2}"};
+    private static final String[] ADAPTER_DESCRIPTIONS = {"Intel(R) Ethernet Connection I219-V",
+        "Intel(R) Wi-Fi 6 AX201 160MHz", "Hyper-V Virtual Ethernet Adapter"};
+    private static final byte[][] ADAPTER_ADDRESSES = {{0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E},
+        {(byte) 0xF0, (byte) 0xDE, (byte) 0xF1, 0x0A, (byte) 0xBC, (byte) 0xFF},
+        {0x00, 0x15, 0x5D, 0x01, 0x02, 0x03}};
+    private static final int[] ADAPTER_TYPES = {6, 71, 6};
+    private static final byte[] KEY = "benchmark application key".getBytes(StandardCharsets.UTF_8);
+    private static final String[] MACS = new String[16];
+    private static final String[] NAMES = new String[16];
+    private static final String[] DESCRIPTIONS = new String[16];
+    private static final int[] TYPES = new int[16];
 
     private static final Vandrel.HDDInfo HDD = new Vandrel.HDDInfo();
     private static final Vandrel.VolInfo VOL = new Vandrel.VolInfo();
@@ -97,6 +122,35 @@ public final class JniBench {
                 return BenchNatives::volumeModule;
             case "volume.platform":
                 return BenchNatives::volumePlatform;
+            case "fingerprint.natives":
+                // The three native calls MachineFingerprint.take makes, as Kestrun makes them.
+                return () -> Vandrel.readLetterHddInfoAndGeometryWithZeroRights(LETTER, true, HDD)
+                        & Vandrel.readVolumeInfo(LETTER, VOL)
+                        & Vandrel.getLocalEthernetProperties(MACS, NAMES, DESCRIPTIONS, TYPES) == 3;
+            case "fingerprint.typed":
+                return () -> Kestrun.disk(LETTER).isPresent() & Kestrun.volume(LETTER).isPresent()
+                        & Kestrun.networkAdapters().size() == 3;
+            case "fingerprint.of": {
+                // The Java side alone: take's work on facts already read.
+                Optional<Disk> disk = Optional.of(Disk.of("S4EWNX0R1234", "Samsung SSD 870 EVO",
+                        "Kingston", "SVT02B6Q", false, OptionalLong.of(SIZE)));
+                Optional<Volume> volume = Optional.of(Volume.of(SERIAL, "NTFS"));
+                List<NetworkAdapter> adapters = new ArrayList<>();
+                for (int i = 0; i < ADAPTER_NAMES.length; i++) {
+                    byte[] b = ADAPTER_ADDRESSES[i];
+                    adapters.add(NetworkAdapter.of(ADAPTER_NAMES[i], ADAPTER_DESCRIPTIONS[i],
+                            String.format("%02X-%02X-%02X-%02X-%02X-%02X", b[0], b[1], b[2], b[3],
+                                    b[4], b[5]), ADAPTER_TYPES[i]));
+                }
+                return () -> MachineFingerprint.of(disk, volume, adapters, KEY)
+                        .has(Component.NETWORK);
+            }
+            case "fingerprint.take":
+                return () -> {
+                    MachineFingerprint f = MachineFingerprint.take(KEY);
+                    return f.has(Component.DISK) & f.has(Component.VOLUME)
+                            & f.has(Component.NETWORK);
+                };
             default:
                 throw new IllegalArgumentException("no benchmark " + name);
         }
@@ -109,6 +163,8 @@ public final class JniBench {
         StandIn.setReply(DEVICE, StandIn.IOCTL_STORAGE_QUERY_PROPERTY, DESCRIPTOR);
         StandIn.setReply(DEVICE, StandIn.IOCTL_DISK_GET_DRIVE_GEOMETRY_EX, GEOMETRY);
         StandIn.setVolume("C:\\", SERIAL, "NTFS", 0);
+        StandIn.setAdapters(ADAPTER_NAMES, ADAPTER_DESCRIPTIONS, ADAPTER_ADDRESSES, ADAPTER_TYPES,
+                0);
         BenchNatives.script(DESCRIPTOR, GEOMETRY, SERIAL, "NTFS");
     }
 
@@ -279,7 +335,7 @@ public final class JniBench {
         for (int clock = 0; clock < 2; clock++) {
             System.out.printf(Locale.ROOT, "%n## %s (score: mean of the fork means; error:"
                     + " 99.9%% confidence half-width across forks)%n", clocks[clock]);
-            System.out.printf(Locale.ROOT, "%-16s %5s %10s %10s %10s %10s  %s%n", "Benchmark",
+            System.out.printf(Locale.ROOT, "%-20s %5s %10s %10s %10s %10s  %s%n", "Benchmark",
                     "Forks", "Score", "Error", "Min fork", "Max fork", "Units");
             Map<String, double[]> score = new LinkedHashMap<>();
             for (Map.Entry<String, double[]> e : forkMeans.get(clock).entrySet()) {
@@ -287,12 +343,22 @@ public final class JniBench {
                 double[] sorted = v.clone();
                 Arrays.sort(sorted);
                 score.put(e.getKey(), new double[] {mean(v), error(v)});
-                System.out.printf(Locale.ROOT, "%-16s %5d %10.1f %10.1f %10.1f %10.1f  ns/op%n",
+                System.out.printf(Locale.ROOT, "%-20s %5d %10.1f %10.1f %10.1f %10.1f  ns/op%n",
                         e.getKey(), v.length, mean(v), error(v), sorted[0],
                         sorted[v.length - 1]);
             }
             for (String kind : new String[] {"drive", "volume"}) {
                 overhead(kind, score);
+            }
+            double[] take = score.get("fingerprint.take");
+            for (String base : new String[] {"fingerprint.natives", "fingerprint.typed"}) {
+                double[] calls = score.get(base);
+                if (take != null && calls != null) {
+                    System.out.printf(Locale.ROOT, "%nfingerprint: take / %s = %.1f / %.1f ="
+                            + " %.2f +- %.2f (goal <= 2)%n", base, take[0], calls[0],
+                            take[0] / calls[0], Math.sqrt(sq(take[1] / calls[0])
+                                    + sq(take[0] * calls[1] / (calls[0] * calls[0]))));
+                }
             }
         }
     }
