@@ -3,7 +3,6 @@ package net.orvek.vesk_orla.networkinfo;
 
 import java.io.File;
 import java.io.IOException;
-import java.nio.file.FileAlreadyExistsException;
 import java.nio.file.Files;
 import java.nio.file.LinkOption;
 import java.nio.file.Path;
@@ -13,36 +12,43 @@ import java.nio.file.attribute.AclEntryFlag;
 import java.nio.file.attribute.AclEntryPermission;
 import java.nio.file.attribute.AclEntryType;
 import java.nio.file.attribute.AclFileAttributeView;
+import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.FileAttribute;
-import java.nio.file.attribute.PosixFileAttributeView;
+import java.nio.file.attribute.PosixFileAttributes;
 import java.nio.file.attribute.PosixFilePermission;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.nio.file.attribute.UserPrincipalLookupService;
+import java.security.SecureRandom;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Collections;
 import java.util.EnumSet;
 import java.util.List;
-import java.util.Map;
 import java.util.Set;
 
 /**
- * Folders a library may be loaded from although they are not in the user's
- * profile: the fallback under ProgramData, where every user may add folders,
- * and a folder named by {@code kestrun.cache.dir}. Each level from such a
- * folder down to the library must belong to this process's user (or to
- * SYSTEM, Administrators or TrustedInstaller) and let no one else change it;
- * otherwise another user could swap the library in. The user is whoever
- * owns a file this process has just created, never a name looked up.
- * One instance serves one search and remembers who the user is meanwhile.
+ * The walk over every level of a cache path, from the file system's root
+ * down to the library, so that no other user can change any level between
+ * the hash and the load. No level may be a link, a junction or any other
+ * reparse point, and each must belong to this process's user or to the
+ * system (SYSTEM, Administrators, TrustedInstaller; root off Windows). From
+ * the top of the cache down, no one else may change anything; above it, no
+ * one else may delete, rename or replace what is inside a level. The user is
+ * whoever owns a file this process has just created, never a name looked up.
+ * One instance serves one search.
  */
 final class PrivateFolder {
-    /** Numbered siblings of the fallback folder tried after the plain name. */
-    static final int SIBLINGS = 8;
+    /** New fallback folders made before the search gives up. */
+    static final int NEW_NAMES = 4;
 
-    /** Permissions that let a holder put, replace or remove a file, or hand out rights. */
+    /** Rights that let a holder put, replace or remove a file, or hand out rights. */
     private static final Set<AclEntryPermission> CHANGES = EnumSet.of(
             AclEntryPermission.WRITE_DATA, AclEntryPermission.APPEND_DATA,
+            AclEntryPermission.DELETE_CHILD, AclEntryPermission.DELETE,
+            AclEntryPermission.WRITE_ACL, AclEntryPermission.WRITE_OWNER);
+    /** The same less adding: next to our folder, adding a name of one's own takes nothing. */
+    private static final Set<AclEntryPermission> REPLACES = EnumSet.of(
             AclEntryPermission.DELETE_CHILD, AclEntryPermission.DELETE,
             AclEntryPermission.WRITE_ACL, AclEntryPermission.WRITE_OWNER);
 
@@ -54,33 +60,54 @@ final class PrivateFolder {
         "BUILTIN\\Administrators", "NT SERVICE\\TrustedInstaller"};
 
     /**
-     * Who owns a file and who may change it, as the file system tells; tests
-     * replace it to give Linux folders Windows access lists.
+     * What the file system says of a level, read without following a link;
+     * tests replace it to give Linux folders Windows access lists and junctions.
      */
     static class Access {
-        UserPrincipal owner(Path path) throws IOException {
-            return Files.getOwner(path, LinkOption.NOFOLLOW_LINKS);
+        /** Type, and where the file system has them, owner and permission bits. */
+        BasicFileAttributes read(Path path) throws IOException {
+            return File.separatorChar == '\\'
+                    ? Files.readAttributes(path, BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS)
+                    : Files.readAttributes(path, PosixFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
         }
 
-        /** The access list; null where the file system has none. */
-        List<AclEntry> acl(Path path) throws IOException {
-            AclFileAttributeView view = Files.getFileAttributeView(path,
-                    AclFileAttributeView.class, LinkOption.NOFOLLOW_LINKS);
+        /** A link, or on Windows any reparse point by its attribute: older JDKs take a junction for a folder. */
+        boolean redirects(Path path, BasicFileAttributes level) throws IOException {
+            return level.isSymbolicLink() || level.isOther() || File.separatorChar == '\\'
+                    && ((Integer) Files.getAttribute(path, "dos:attributes",
+                            LinkOption.NOFOLLOW_LINKS) & 0x400) != 0;
+        }
+
+        UserPrincipal owner(Path path, BasicFileAttributes level) throws IOException {
+            return level instanceof PosixFileAttributes ? ((PosixFileAttributes) level).owner()
+                    : Files.getOwner(path, LinkOption.NOFOLLOW_LINKS);
+        }
+
+        /** The access list; null where the file system has permission bits instead. */
+        List<AclEntry> acl(Path path, BasicFileAttributes level) throws IOException {
+            AclFileAttributeView view = level instanceof PosixFileAttributes ? null
+                    : Files.getFileAttributeView(path, AclFileAttributeView.class,
+                            LinkOption.NOFOLLOW_LINKS);
             return view == null ? null : view.getAcl();
         }
 
-        /** The permission bits; null where the file system has none. */
-        Set<PosixFilePermission> posix(Path path) throws IOException {
-            PosixFileAttributeView view = Files.getFileAttributeView(path,
-                    PosixFileAttributeView.class, LinkOption.NOFOLLOW_LINKS);
-            return view == null ? null : view.readAttributes().permissions();
+        /** Whether group or others may write, where the sticky bit does not stop them renaming. */
+        String writers(Path path, BasicFileAttributes level, boolean sticky) throws IOException {
+            if (!(level instanceof PosixFileAttributes)) {
+                throw new IOException("cannot tell who may change " + path);
+            }
+            Set<PosixFilePermission> bits = ((PosixFileAttributes) level).permissions();
+            String who = bits.contains(PosixFilePermission.OTHERS_WRITE) ? "every user"
+                    : bits.contains(PosixFilePermission.GROUP_WRITE) ? "its group" : null;
+            return who == null || sticky && ((Integer) Files.getAttribute(path, "unix:mode",
+                    LinkOption.NOFOLLOW_LINKS) & 01000) != 0 ? null : who + " ("
+                    + PosixFilePermissions.toString(bits) + ")";
         }
 
         /** The owner of a file this process has just created. */
         UserPrincipal self() throws IOException {
-            // Named here and made through java.io rather than by createTempFile,
-            // whose random names set up SecureRandom and whose channel classes
-            // would cost a warm start more than the rest of it.
+            // Through java.io, named here: createTempFile's random names would
+            // set up SecureRandom on every start.
             File probe = new File(System.getProperty("java.io.tmpdir"), "kestrun-owner-"
                     + Long.toHexString(System.nanoTime()) + "-"
                     + Integer.toHexString(System.identityHashCode(this)) + ".probe");
@@ -96,21 +123,18 @@ final class PrivateFolder {
             }
         }
 
-        /**
-         * SYSTEM, Administrators and TrustedInstaller, looked up by SID (by
-         * their English names where a lookup takes no SID); root off Windows.
-         */
+        /** SYSTEM, Administrators and TrustedInstaller by SID, else by English name; root. */
         List<UserPrincipal> trusted() {
             List<UserPrincipal> found = new ArrayList<>();
             try {
                 UserPrincipalLookupService lookup = Paths.get("").getFileSystem()
                         .getUserPrincipalLookupService();
-                String[] names = RuntimeFacts.WINDOWS ? TRUSTED_SIDS : new String[] {"root"};
+                boolean windows = File.separatorChar == '\\';
+                String[] names = windows ? TRUSTED_SIDS : new String[] {"root"};
                 for (int i = 0; i < names.length; i++) {
                     UserPrincipal principal = lookUp(lookup, names[i]);
-                    if (principal == null && RuntimeFacts.WINDOWS) {
-                        principal = lookUp(lookup, TRUSTED_NAMES[i]);
-                    }
+                    principal = principal == null && windows
+                            ? lookUp(lookup, TRUSTED_NAMES[i]) : principal;
                     if (principal != null) {
                         found.add(principal);
                     }
@@ -122,181 +146,150 @@ final class PrivateFolder {
         }
     }
 
-    static final Access FILES = new Access();
-
     private final Access access;
     private UserPrincipal self;
     private List<UserPrincipal> trusted;
 
     /** With null, the file system's own answers. */
     PrivateFolder(Access access) {
-        this.access = access != null ? access : FILES;
-    }
-
-    static String unencodable(File folder, String encoding) {
-        return "the cache folder " + folder + " cannot be written in sun.jnu.encoding "
-                + encoding + ", so the JVM could not load from it";
+        this.access = access != null ? access : new Access();
     }
 
     /**
-     * The cache folder to use instead of {@code folder}, whose path the JVM's
-     * file-name encoding cannot hold: {@code below} in the folder
-     * Kestrun-(user key) in ProgramData, or in the first of its numbered
-     * siblings that passes the checks. The user key is the user name cut
-     * down to letters, digits, '_' and '-', then the first 8 hex digits of
-     * the name's SHA-256, so that names that cut down alike stay apart.
+     * Checks every level from the root down to {@code folder}, making the
+     * missing ones from {@code top} down, for this user alone. Nothing above
+     * the top is made: its parent must exist and pass.
      *
-     * @throws IOException saying that and why neither folder can be used
+     * @throws IOException naming the level and who else could change it
      */
-    File fallback(File folder, String encoding, String user, Map<String, String> environment,
-            String below) throws IOException {
-        String why = unencodable(folder, encoding);
-        String programData = environment.get("ProgramData");
-        // Right under ProgramData, whose own access list lets users add folders
-        // but not delete or rename other users' ones; a shared folder in
-        // between, made by some user, would let that user move ours away
-        // between the check and the load.
-        String name = "Kestrun-" + NativeLoader.keep(user, NativeLoader.SAFE + "_-", '_') + "-"
-                + new Sha256().hexOf(user).substring(0, 8);
-        Path parent = Paths.get(programData != null && !programData.isEmpty() ? programData
-                : environment.getOrDefault("SystemDrive", "C:") + "\\ProgramData")
-                .toAbsolutePath();
+    void prepare(Path top, Path folder) throws IOException {
+        Path level = folder.getRoot();
+        check(level, false);
+        for (int i = 0; i < folder.getNameCount(); i++) {
+            level = level.resolve(folder.getName(i));
+            boolean ours = i >= top.getNameCount() - 1;
+            if (ours && !Files.exists(level, LinkOption.NOFOLLOW_LINKS)) {
+                create(level);
+            }
+            check(level, ours);
+        }
+    }
+
+    /**
+     * The fallback cache, {@code below} a folder of this user's right under
+     * ProgramData, named {@code prefix} and 16 random hex digits so that no
+     * one else can make it first: the first one whose every level passes, or
+     * else one of up to {@value #NEW_NAMES} new ones. A folder that fails at
+     * any level is passed over.
+     */
+    Path fallback(Path programData, String prefix, String below, String encoding, String why)
+            throws IOException {
+        String[] names = programData.toFile().list();
+        List<String> found = new ArrayList<>();
+        for (int i = 0; names != null && i < names.length; i++) {
+            if (names[i].startsWith(prefix)) {
+                found.add(names[i]);
+            }
+        }
+        Collections.sort(found);
+        SecureRandom random = null;
         String first = null;
-        IOException last = null;
-        for (int i = 0; i <= SIBLINGS; i++) {
-            Path owned = parent.resolve(i == 0 ? name : name + "-" + i);
-            File fallback = new File(owned.toFile(), below);
-            if (!NativeLoader.encodable(fallback.toString(), encoding)) {
-                throw new IOException(why + "; neither can the fallback " + fallback);
+        for (int i = 0; i < found.size() + NEW_NAMES; i++) {
+            random = random != null || i < found.size() ? random : new SecureRandom();
+            Path top = programData.resolve(i < found.size() ? found.get(i)
+                    : prefix + Long.toHexString(random.nextLong() | Long.MIN_VALUE));
+            Path folder = top.resolve(below);
+            if (!NativeLoader.encodable(folder.toString(), encoding)) {
+                throw new IOException(why + "; neither can the fallback " + folder);
             }
             try {
-                if (!Files.isDirectory(parent)) {
-                    Files.createDirectories(parent); // there on Windows; not always in tests
-                }
-                prepare(owned);
-                return fallback;
+                prepare(top, folder);
+                return folder;
             } catch (IOException | RuntimeException e) {
-                last = new IOException(NativeCache.describe(e), e);
-                if (first == null) {
-                    first = "the fallback " + fallback + " failed: " + NativeCache.describe(e);
-                }
+                first = first != null ? first : NativeLoader.describe(e);
             }
         }
-        throw new IOException(why + "; " + first + "; so did its " + SIBLINGS
-                + " numbered siblings, the last with " + last.getMessage(), last);
+        throw new IOException(why + "; the fallback folders " + prefix + "* in " + programData
+                + " failed (" + (found.size() + NEW_NAMES) + " of them), the first with "
+                + first);
     }
 
-    /**
-     * Makes {@code folder} when it is missing, in one step together with an
-     * access list that names this process's user alone, and checks it.
-     *
-     * @throws IOException saying who else can change it, or what failed
-     */
-    void prepare(Path folder) throws IOException {
-        if (!Files.isDirectory(folder, LinkOption.NOFOLLOW_LINKS)) {
-            try {
-                createPrivate(folder);
-            } catch (FileAlreadyExistsException e) {
-                // Made meanwhile, by this user or by someone else: the check tells.
-            }
+    /** No access for anyone else, as a new file's or folder's attribute off Windows. */
+    static FileAttribute<?>[] ownerOnly(Path path, boolean folder) {
+        if (!path.getFileSystem().supportedFileAttributeViews().contains("posix")) {
+            return new FileAttribute<?>[0]; // the folder's access list is handed down
         }
-        check(folder);
+        Set<PosixFilePermission> bits = EnumSet.of(PosixFilePermission.OWNER_READ,
+                PosixFilePermission.OWNER_WRITE);
+        if (folder) {
+            bits.add(PosixFilePermission.OWNER_EXECUTE);
+        }
+        return new FileAttribute<?>[] {PosixFilePermissions.asFileAttribute(bits)};
     }
 
-    /**
-     * Makes the levels of {@code folder} below {@code root} that are missing,
-     * then checks every level from {@code root} down to {@code folder}.
-     */
-    void prepareBelow(Path root, Path folder) throws IOException {
-        List<Path> levels = new ArrayList<>();
-        for (Path level = folder; level != null && !level.equals(root); level = level.getParent()) {
-            levels.add(0, level);
+    private void create(Path folder) throws IOException {
+        try {
+            Files.createDirectory(folder, ownerOnly(folder, true));
+        } catch (java.nio.file.FileAlreadyExistsException e) {
+            return; // made meanwhile, by this user or by someone else: the check tells
         }
-        if (levels.isEmpty() || !levels.get(0).getParent().equals(root)) {
-            throw new IOException(folder + " is not inside " + root);
-        }
-        if (Files.exists(root, LinkOption.NOFOLLOW_LINKS)) {
-            check(root);
-        } else {
-            Files.createDirectories(root.getParent()); // above the root: the user's choice
-            prepare(root);
-        }
-        for (Path level : levels) {
-            prepare(level);
-        }
-    }
-
-    private void createPrivate(Path folder) throws IOException {
-        FileAttribute<?> attribute;
-        if (folder.getFileSystem().supportedFileAttributeViews().contains("acl")) {
-            // One entry, inherited by everything below: the user, in full.
-            final List<AclEntry> entries = Collections.singletonList(AclEntry.newBuilder()
+        AclFileAttributeView view = Files.getFileAttributeView(folder,
+                AclFileAttributeView.class, LinkOption.NOFOLLOW_LINKS);
+        if (view != null) {
+            // One entry, handed down to everything below: the user, in full.
+            // Until it is set the parent's entries apply; the check of each
+            // level below catches anything planted meanwhile.
+            view.setAcl(Collections.singletonList(AclEntry.newBuilder()
                     .setType(AclEntryType.ALLOW).setPrincipal(self())
                     .setPermissions(EnumSet.allOf(AclEntryPermission.class))
                     .setFlags(AclEntryFlag.FILE_INHERIT, AclEntryFlag.DIRECTORY_INHERIT)
-                    .build());
-            attribute = new FileAttribute<List<AclEntry>>() {
-                @Override
-                public String name() {
-                    return "acl:acl";
-                }
-
-                @Override
-                public List<AclEntry> value() {
-                    return entries;
-                }
-            };
-            Files.createDirectory(folder, attribute);
-            // The entries the parent hands down to new folders come on top of
-            // the list given; this leaves the list given alone.
-            Files.getFileAttributeView(folder, AclFileAttributeView.class,
-                    LinkOption.NOFOLLOW_LINKS).setAcl(entries);
-        } else {
-            Files.createDirectory(folder, PosixFilePermissions.asFileAttribute(EnumSet.of(
-                    PosixFilePermission.OWNER_READ, PosixFilePermission.OWNER_WRITE,
-                    PosixFilePermission.OWNER_EXECUTE)));
+                    .build()));
         }
     }
 
     /**
-     * Checks that {@code path}, a folder or the library, is what it seems
-     * (no link), belongs to the user or to the machine's administrators, and
-     * that no one else may change it.
+     * Checks one level: the top of the cache and below when {@code ours},
+     * where no one else may change anything; above it, where no one else
+     * may remove or replace what is inside.
      *
-     * @throws IOException naming who else may change it
+     * @throws IOException naming the level and who else could change it
      */
-    void check(Path path) throws IOException {
-        if (!Files.isDirectory(path, LinkOption.NOFOLLOW_LINKS)
-                && !Files.isRegularFile(path, LinkOption.NOFOLLOW_LINKS)) {
+    void check(Path path, boolean ours) throws IOException {
+        BasicFileAttributes level = access.read(path);
+        if (access.redirects(path, level)) {
+            throw new IOException(path + " is a link, a junction or another reparse point");
+        }
+        if (!level.isDirectory() && !level.isRegularFile()) {
             throw new IOException(path + " is neither a folder nor a file");
         }
-        UserPrincipal owner = access.owner(path);
+        UserPrincipal owner = access.owner(path, level);
         if (!allowed(owner)) {
-            throw new IOException(path + " belongs to " + owner.getName()
-                    + ", not to this process's user " + self().getName());
+            throw new IOException(path + " belongs to " + owner.getName() + ", who could change"
+                    + " it, not to this process's user " + self().getName() + " or the system");
         }
-        List<AclEntry> acl = access.acl(path);
-        if (acl != null) {
-            for (AclEntry entry : acl) {
-                // An entry only handed down applies to what is made below,
-                // and each level below is checked in its turn.
-                if (entry.type() == AclEntryType.ALLOW
-                        && !entry.flags().contains(AclEntryFlag.INHERIT_ONLY)
-                        && !Collections.disjoint(entry.permissions(), CHANGES)
-                        && !allowed(entry.principal())) {
-                    throw new IOException(entry.principal().getName() + " may change " + path);
-                }
+        List<AclEntry> acl = access.acl(path, level);
+        if (acl == null) {
+            // Above the top the sticky bit keeps others from removing or renaming what is ours.
+            String writers = access.writers(path, level, !ours);
+            if (writers != null) {
+                throw new IOException(writers + " may change " + path);
             }
-            return;
+        } else if (acl.isEmpty()) {
+            // The JDK reads a NULL access list, which lets everyone in, as empty.
+            throw new IOException(path + " has a NULL or empty access list: anyone may change it");
         }
-        Set<PosixFilePermission> permissions = access.posix(path);
-        if (permissions == null) {
-            throw new IOException("cannot tell who may change " + path);
-        }
-        if (permissions.contains(PosixFilePermission.GROUP_WRITE)
-                || permissions.contains(PosixFilePermission.OTHERS_WRITE)) {
-            throw new IOException("others may change " + path + " ("
-                    + PosixFilePermissions.toString(permissions) + ")");
+        for (int i = 0; acl != null && i < acl.size(); i++) {
+            AclEntry entry = acl.get(i);
+            Set<AclEntryPermission> rights = EnumSet.noneOf(AclEntryPermission.class);
+            rights.addAll(entry.permissions());
+            rights.retainAll(ours ? CHANGES : REPLACES);
+            // An entry only handed down applies to what is made below, each checked in turn.
+            if (entry.type() == AclEntryType.ALLOW && !rights.isEmpty()
+                    && !entry.flags().contains(AclEntryFlag.INHERIT_ONLY)
+                    && !allowed(entry.principal())) {
+                throw new IOException(entry.principal().getName() + " may change " + path + " "
+                        + rights);
+            }
         }
     }
 
@@ -309,14 +302,9 @@ final class PrivateFolder {
 
     /** This process's user, SYSTEM, Administrators or TrustedInstaller (root off Windows). */
     private boolean allowed(UserPrincipal principal) throws IOException {
-        if (principal.equals(self())) {
+        // A SID no name maps to comes back as the SID itself.
+        if (principal.equals(self()) || Arrays.asList(TRUSTED_SIDS).contains(principal.getName())) {
             return true;
-        }
-        for (String sid : TRUSTED_SIDS) {
-            // A SID no name maps to comes back as the SID itself.
-            if (principal.getName().equals(sid)) {
-                return true;
-            }
         }
         if (trusted == null) {
             trusted = access.trusted(); // only once someone other than the user turns up

@@ -25,9 +25,15 @@ final class RuntimeFacts {
     private RuntimeFacts() {
     }
 
-    /** Java 8 has no modules. */
+    /** The module this package is in; null on the class path and on Java 8. */
     static String moduleName() {
-        return null;
+        try {
+            // A jar read without its Java 9 classes may still be an automatic module.
+            Object module = Class.class.getMethod("getModule").invoke(RuntimeFacts.class);
+            return (String) module.getClass().getMethod("getName").invoke(module);
+        } catch (ReflectiveOperationException | RuntimeException e) {
+            return null;
+        }
     }
 
     private static OpenOption[] held() {

@@ -8,8 +8,9 @@ import java.nio.file.StandardOpenOption;
 /**
  * The Java 9 build of the class of the same name in the Java 8 sources: the
  * same answers through direct calls, which a native image resolves when it
- * is built. jdk.unsupported is optional for the module; without it the
- * options fall back to reading alone.
+ * is built. The module requires jdk.unsupported, so the options are all
+ * there on the module path and in a jlink image; a class-path jar in an image
+ * without it falls back to reading alone, which the loader refuses on Windows.
  */
 @SuppressWarnings("sunapi") // ExtendedOpenOption lives in jdk.unsupported, as designed
 final class RuntimeFacts {

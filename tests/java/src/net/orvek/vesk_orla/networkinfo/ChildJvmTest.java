@@ -130,7 +130,7 @@ class ChildJvmTest {
         Path cached = files.get(0);
         // Its folder is named after the first 16 hex digits of its SHA-256.
         String folder = cached.getParent().getFileName().toString();
-        assertTrue(NativeCache.sha256(cached).startsWith(folder), folder);
+        assertTrue(Sha256.ofFile(cached.toFile()).startsWith(folder), folder);
 
         FileTime old = FileTime.fromMillis(978307200000L);
         Files.setLastModifiedTime(cached, old);
@@ -141,7 +141,7 @@ class ChildJvmTest {
         Files.write(cached, "not a library".getBytes(StandardCharsets.US_ASCII));
         finish("repair", startEmbedded("repair", cache));
         assertEquals(Collections.singletonList(cached), filesUnder(cache));
-        assertTrue(NativeCache.sha256(cached).startsWith(folder), "not repaired");
+        assertTrue(Sha256.ofFile(cached.toFile()).startsWith(folder), "not repaired");
     }
 
     @Test
@@ -176,7 +176,7 @@ class ChildJvmTest {
         assertEquals(2, out[1].split(",").length, out[1]);
         assertEquals("four: " + all, out[2]);
         for (Path file : files) {
-            assertEquals(NativeCache.sha256(files.get(0)), NativeCache.sha256(file));
+            assertEquals(Sha256.ofFile(files.get(0).toFile()), Sha256.ofFile(file.toFile()));
         }
     }
 

@@ -31,7 +31,7 @@ public final class RealDllLoadMain {
                     public void load(String absolutePath) {
                         System.load(host);
                     }
-                }).load();
+                }, null).load();
         long micros = (System.nanoTime() - start) / 1000;
         cpu = (threads.getCurrentThreadCpuTime() - cpu) / 1000;
         System.out.println("loaded " + name + " in " + micros + " us (CPU " + cpu
