@@ -1,75 +1,50 @@
 // SPDX-License-Identifier: Apache-2.0
 package net.orvek.vesk_orla.networkinfo;
 
-import java.io.Closeable;
-import java.io.File;
-import java.io.FileInputStream;
-import java.io.IOException;
-import java.io.InputStream;
-import java.io.OutputStream;
+import java.io.*;
 import java.net.URL;
 import java.nio.channels.Channels;
 import java.nio.channels.FileChannel;
 import java.nio.charset.Charset;
-import java.nio.file.Files;
-import java.nio.file.LinkOption;
-import java.nio.file.Path;
-import java.nio.file.StandardCopyOption;
-import java.nio.file.StandardOpenOption;
+import java.nio.file.*;
 import java.nio.file.attribute.BasicFileAttributes;
-import java.util.EnumSet;
-import java.util.Locale;
-import java.util.Map;
-import java.util.Properties;
+import java.util.*;
 import java.util.concurrent.ThreadLocalRandom;
 
 /**
- * Finds and loads the library for this JVM: the file or folder named by
- * {@value #LIBRARY_PATH_PROPERTY} alone when that is set; otherwise the
- * library the jar carries for this {@code os.name} and {@code os.arch},
- * through a cache folder whose every level {@link PrivateFolder} checks; only
- * when the jar carries none for this platform, the absolute folders on
- * {@code java.library.path}. A library counts as loaded once one of its
- * native methods answers. Everything about the JVM (properties, environment,
- * how a file is loaded) comes through the constructor, so tests run the whole
- * search on any platform.
+ * Loads the library named by {@value #LIBRARY_PATH_PROPERTY} alone when set; else the jar's,
+ * through a cache whose every level {@link PrivateFolder} checks; only when the jar has none for
+ * the platform, one on java.library.path. The JVM's facts come through the constructor.
  */
 final class NativeLoader {
     static final String LIBRARY_PATH_PROPERTY = "kestrun.library.path";
     static final String CACHE_DIR_PROPERTY = "kestrun.cache.dir";
-    /** The jar's list of libraries as a file, relative to this package, for tools. */
-    static final String INDEX = "natives/index.properties";
-    /** No larger file is hashed or loaded: the DLLs are tens of kilobytes. */
-    static final long MAX_BYTES = 8L << 20;
-    /** A copy younger than this may be about to be loaded by another JVM, so no sweep takes it. */
-    static final long STALE_MILLIS = 60_000;
+    static final long MAX_BYTES = 8L << 20; // nothing larger is read: the DLLs are tens of KB
+    static final long STALE_MILLIS = 60_000; // a younger copy may be about to load elsewhere
+    // Letters and digits: no regular expressions, whose set-up would slow the first load.
+    static final String SAFE = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-    /** How a library is loaded; the JVM's own calls in production. */
+    /** How a library is loaded; the JVM's own calls in production ({@code null}). */
     interface Linker {
         void load(String absolutePath);
 
-        /** Whether the library just loaded is Kestrun: one harmless call, false when bound. */
-        default boolean bound() {
-            return !Vandrel.readVolumeInfo(null, null);
-        }
+        /** Whether the library just loaded is Kestrun: a harmless call, false once bound. */
+        boolean bound();
     }
 
-    /** The JVM's own calls: no Linker object, whose class a warm start would have to load. */
     static final Linker SYSTEM = null;
 
     final Class<?> resources;
     final Properties properties;
-    /** Null for the process's own, read only when needed: a warm start off Windows never is. */
+    /** Null for the process's own, read only when needed: off Windows, never. */
     final Map<String, String> environment;
-    /** How levels are checked; null for the file system's own answers. */
     final PrivateFolder.Access access;
     private final Linker linker;
     private volatile String loaded;
     /** A failure no later search can mend, given again to every later call. */
     private volatile String failed;
-    /** Written before {@link #loaded}, read after it. */
-    private String origin;
-    /** Set by a search that met something lasting: not Kestrun, wrong bytes, native access denied. */
+    private String origin; // written before loaded, read after it
+    /** Set by a search that met what cannot mend: not Kestrun, wrong bytes, access denied. */
     private boolean lasting;
 
     NativeLoader(Class<?> resources, Properties properties, Map<String, String> environment,
@@ -81,13 +56,7 @@ final class NativeLoader {
         this.access = access;
     }
 
-    /**
-     * Loads the library once; later calls return the same name at once. A
-     * failure that another search could mend (I/O, a folder's rights) is not
-     * kept, so the next call searches again.
-     *
-     * @throws UnsatisfiedLinkError listing every place tried and why each failed
-     */
+    /** Loads the library once; keeps a failure only if it cannot mend; names each place tried. */
     String load() {
         String name = loaded;
         if (name != null) {
@@ -96,21 +65,17 @@ final class NativeLoader {
         synchronized (this) {
             if (loaded != null) {
                 return loaded;
-            }
-            if (failed != null) {
+            } else if (failed != null) {
                 throw new UnsatisfiedLinkError(failed);
             }
-            // Interruptible channels would fail on a thread a cancelled task
-            // left interrupted; the status goes back once the search is done.
+            // Channels fail on a thread a cancelled task left interrupted: status given back after.
             boolean interrupted = Thread.interrupted();
             lasting = false;
             try {
                 loaded = search();
                 return loaded;
             } catch (UnsatisfiedLinkError e) {
-                if (lasting) {
-                    failed = e.getMessage();
-                }
+                failed = lasting ? e.getMessage() : null;
                 throw e;
             } finally {
                 if (interrupted) {
@@ -129,77 +94,64 @@ final class NativeLoader {
         String osName = properties.getProperty("os.name", "");
         String osArch = properties.getProperty("os.arch", "");
         String platform = platformFolder(osName, osArch);
-        // The index is a generated class: no resource lookup, nothing to parse.
-        String[] index = NativeIndex.entries();
+        String[] index = NativeIndex.entries(); // a generated class: nothing to look up or parse
         int at = index.length;
         for (int i = 0; i < index.length; i += 3) {
             at = index[i].equals(platform) ? i : at;
         }
         String explicit = properties.getProperty(LIBRARY_PATH_PROPERTY, "");
+        String known = Vandrel.libraryFor(osArch);
+        String fileName = at < index.length ? index[at + 2]
+                : known != null ? System.mapLibraryName(known) : null;
         StringBuilder tried = new StringBuilder();
         String where = LIBRARY_PATH_PROPERTY + "=" + explicit;
         try {
             if (!explicit.isEmpty()) {
-                String known = Vandrel.libraryFor(osArch);
-                return explicit(osName, explicit, at < index.length ? index[at + 2]
-                        : known != null ? System.mapLibraryName(known) : null);
+                return explicit(osName, new File(explicit), fileName);
             }
             line(tried, LIBRARY_PATH_PROPERTY, "not set");
             if (at < index.length) {
-                String resource = "natives/" + platform + "/" + index[at + 2];
-                where = "resource " + resource + " through the cache";
-                if (index[at + 1].length() != 64 || !only(index[at + 1], "0123456789abcdef")
-                        || !only(index[at + 2], SAFE + "._-") || index[at + 2].startsWith(".")) {
-                    throw new IOException("the jar's index entry is malformed");
-                }
-                // The jar's own bytes are the one source: java.library.path could add only reach.
-                return fromCache(osName, index[at + 1], index[at + 2], resource, null);
+                where = "resource natives/" + platform + "/" + fileName + " through the cache";
+                // The jar's bytes are the one source: java.library.path would add only reach.
+                return fromCache(osName, index[at + 1], fileName, platform, null);
             }
         } catch (IOException | LinkageError | RuntimeException e) {
             line(tried, where, e);
             throw failure(osName, osArch, explicit.isEmpty() ? tried : tried.append("  (nothing"
                     + " else is tried while " + LIBRARY_PATH_PROPERTY + " is set)\n"));
         }
+        StringBuilder carried = new StringBuilder();
+        for (int i = 0; i < index.length; i += 3) {
+            carried.append(i == 0 ? "" : ", ").append(index[i]);
+        }
         line(tried, "resource natives/" + platform + "/", "this jar carries no library for "
-                + platform + " (it carries " + carried(index) + ")");
-        String name = Vandrel.libraryFor(osArch);
+                + platform + " (it carries " + (carried.length() == 0 ? "none" : carried) + ")");
         String path = properties.getProperty("java.library.path", "");
         where = "java.library.path=" + path;
-        if (name == null) {
-            line(tried, where, "Kestrun has no library for os.arch " + osArch);
-            throw failure(osName, osArch, tried);
-        }
-        String fileName = System.mapLibraryName(name);
-        for (String entry : path.split(File.pathSeparator, -1)) {
+        for (String entry : known == null ? new String[0] : path.split(File.pathSeparator, -1)) {
             // "." or a relative entry would make the current folder a source of code.
             File file = new File(entry, fileName);
-            if (new File(entry).isAbsolute() && file.isFile()) {
-                try {
-                    link(file.toPath(), null);
-                    origin = file.getPath();
-                    return name;
-                } catch (IOException | LinkageError | RuntimeException e) {
-                    line(tried, where + ": " + file, e);
+            try {
+                if (new File(entry).isAbsolute() && file.isFile()) {
+                    return explicit(osName, file, fileName);
                 }
+            } catch (IOException | LinkageError | RuntimeException e) {
+                line(tried, where + ": " + file, e);
             }
         }
-        line(tried, where, "no " + fileName + " in its absolute folders ('.' and relative"
-                + " folders are not searched)");
+        line(tried, where, known == null ? "Kestrun has no library for os.arch " + osArch
+                : "no " + fileName + " in its absolute folders ('.' and relative folders are"
+                        + " not searched)");
         throw failure(osName, osArch, tried);
     }
 
-    private String explicit(String osName, String value, String fileName) throws IOException {
-        File file = new File(value);
+    private String explicit(String osName, File file, String fileName) throws IOException {
         if (!file.isAbsolute()) {
-            throw new IOException("not an absolute path; a relative one would depend on the"
-                    + " working folder");
+            throw new IOException("not an absolute path, which would depend on the working folder");
+        } else if (file.isDirectory() && fileName == null) {
+            throw new IOException("a folder, and Kestrun has no library name for this os.arch");
         }
-        if (file.isDirectory()) {
-            if (fileName == null) {
-                throw new IOException("a folder, and Kestrun has no library name for this os.arch");
-            }
-            file = new File(file, fileName);
-        }
+        file = file.isDirectory() ? new File(file, fileName) : file;
         if (!file.isFile()) {
             throw new IOException("no file " + file);
         }
@@ -210,8 +162,8 @@ final class NativeLoader {
             if (!heldElsewhere(e)) {
                 throw e;
             }
-            // Bound to another class loader: this one gets a copy of its own
-            // in the cache, checked against the file's own SHA-256.
+            // Bound to another class loader: this one gets a copy in the
+            // cache, checked against the file's own SHA-256.
             fromCache(osName, Sha256.ofFile(file), file.getName(), null, file);
             origin += " (a copy of " + file + ")";
         }
@@ -219,83 +171,66 @@ final class NativeLoader {
     }
 
     /**
-     * The one path of warm and cold starts: every level of the cache folder
-     * checked (and made, below the top), then the file of that name loaded
-     * when its SHA-256 is right; otherwise a new copy is written beside it
-     * and renamed over it, or, where another class loader holds the file or
-     * the platform keeps a wrong one, loaded under its own name.
+     * The one path, warm or cold: the checked folder's library if its SHA-256 is right, else a new
+     * copy renamed over it, or under its own name where that one is held or kept by the platform.
      */
-    private String fromCache(String osName, String sha256, String fileName, String resource,
+    private String fromCache(String osName, String sha256, String fileName, String platform,
             File source) throws IOException {
-        String version = NativeIndex.version();
-        if (version.isEmpty() || !only(version, SAFE + ".+_-") || version.startsWith(".")) {
-            throw new IOException("the jar's index names no valid version");
-        }
-        String below = version + File.separator + sha256.substring(0, 16);
         PrivateFolder walk = new PrivateFolder(access);
-        Path folder = cacheFolder(walk, osName.startsWith("Windows"), below);
+        Path folder = cacheFolder(walk, osName.startsWith("Windows"),
+                NativeIndex.version() + File.separator + sha256.substring(0, 16));
         Path plain = folder.resolve(fileName);
         boolean held = false;
-        if (Files.exists(plain, LinkOption.NOFOLLOW_LINKS)) {
-            try {
+        try {
+            if (Files.exists(plain, LinkOption.NOFOLLOW_LINKS)) {
                 walk.check(plain, true);
                 if (sha256.equals(link(plain, sha256))) {
                     return loadedFrom(folder, plain, fileName);
                 }
-            } catch (UnsatisfiedLinkError e) {
-                if (!heldElsewhere(e)) {
-                    throw e;
-                }
-                held = true; // bound to another class loader: this one needs a copy of its own
-            } catch (IOException e) {
-                // Fails the check: a wrong copy, replaced below.
             }
+        } catch (UnsatisfiedLinkError e) {
+            if (!heldElsewhere(e)) {
+                throw e;
+            }
+            held = true; // this class loader needs a copy of its own
+        } catch (IOException e) {
+            // Fails the check: a wrong copy, replaced below.
         }
-        Path copy = write(folder, fileName, sha256, resource, source);
-        if (!held) {
-            try {
-                Files.move(copy, plain, StandardCopyOption.ATOMIC_MOVE);
-                copy = plain;
-            } catch (IOException e) {
-                // A wrong copy Windows keeps because it is loaded: ours loads under its own name.
-            }
+        Path copy = write(folder, fileName, platform, source);
+        try {
+            copy = held ? copy : Files.move(copy, plain, StandardCopyOption.ATOMIC_MOVE);
+        } catch (IOException e) {
+            // A wrong copy Windows keeps, being loaded: ours loads under its own name.
         }
         walk.check(copy, true);
         String actual = link(copy, sha256);
         if (!sha256.equals(actual)) {
-            throw new IOException(copy + " changed after it was written: SHA-256 " + actual);
+            lasting = true; // the source's bytes are wrong: no one else can write here
+            throw new IOException("the copy " + copy + " has SHA-256 " + actual + ", not "
+                    + sha256);
         }
         return loadedFrom(folder, copy, fileName);
     }
 
     /**
-     * The folder for one version's copy of one library below the top of the
-     * cache: %LOCALAPPDATA%\Kestrun, {@value #CACHE_DIR_PROPERTY}, or
-     * kestrun-(user) in java.io.tmpdir off Windows. The JVM hands the path to
-     * the platform in sun.jnu.encoding (the ANSI code page on Windows), so a
-     * path that encoding cannot hold moves to the fallback under ProgramData.
+     * The checked folder below %LOCALAPPDATA%\Kestrun, the property, or kestrun-(user) in the
+     * temporary folder; one sun.jnu.encoding (the ANSI code page) cannot hold, in ProgramData.
      */
     private Path cacheFolder(PrivateFolder walk, boolean windows, String below)
             throws IOException {
         String override = properties.getProperty(CACHE_DIR_PROPERTY, "");
         String user = keep(properties.getProperty("user.name", ""), SAFE + "_-", '_');
-        File top;
-        if (!override.isEmpty()) {
-            top = new File(override);
-        } else if (windows) {
-            String local = env("LOCALAPPDATA");
-            top = local != null && !local.isEmpty() ? new File(local, "Kestrun")
-                    : new File(properties.getProperty("user.home", ""),
-                            "AppData" + File.separator + "Local" + File.separator + "Kestrun");
-        } else {
-            top = new File(properties.getProperty("java.io.tmpdir", ""), "kestrun-" + user);
-        }
-        // Not normalised: ".." after a link is the link's parent, which the walk then refuses.
-        Path topPath = top.toPath().toAbsolutePath();
-        Path folder = topPath.resolve(below);
+        String local = windows && override.isEmpty() ? env("LOCALAPPDATA", "") : "";
+        File top = !override.isEmpty() ? new File(override)
+                : !local.isEmpty() ? new File(local, "Kestrun")
+                : windows ? new File(properties.getProperty("user.home", ""), "AppData"
+                        + File.separator + "Local" + File.separator + "Kestrun")
+                : new File(properties.getProperty("java.io.tmpdir", ""), "kestrun-" + user);
+        // Not normalised: ".." after a link means the link's parent, and the walk refuses links.
+        Path folder = top.toPath().toAbsolutePath().resolve(below);
         String encoding = properties.getProperty("sun.jnu.encoding", "");
         if (encodable(folder.toString(), encoding)) {
-            walk.prepare(topPath, folder);
+            walk.prepare(top.toPath().toAbsolutePath(), folder);
             return folder;
         }
         String why = "the cache folder " + folder + " cannot be written in sun.jnu.encoding "
@@ -303,127 +238,87 @@ final class NativeLoader {
         if (!windows) {
             throw new IOException(why + "; set " + CACHE_DIR_PROPERTY);
         }
-        String programData = env("ProgramData");
-        String drive = env("SystemDrive");
-        return walk.fallback(new File(programData != null && !programData.isEmpty()
-                ? programData : (drive != null ? drive : "C:") + "\\ProgramData")
-                .toPath().toAbsolutePath(), "Kestrun-" + user + "-", below, encoding, why);
+        return walk.fallback(new File(env("ProgramData", env("SystemDrive", "C:")
+                + "\\ProgramData")).toPath().toAbsolutePath(), "Kestrun-" + user + "-", below,
+                encoding, why);
     }
 
-    private String env(String name) {
-        return environment != null ? environment.get(name) : System.getenv(name);
+    private String env(String name, String otherwise) {
+        String value = environment != null ? environment.get(name) : System.getenv(name);
+        return value != null && !value.isEmpty() ? value : otherwise;
     }
 
+    /**
+     * Deletes old copies (Windows refuses a loaded one; elsewhere the mapping outlives the name),
+     * opening none and following no link: no pipe hangs a start.
+     */
     private String loadedFrom(Path folder, Path file, String fileName) {
         origin = file.toString();
         String[] names = folder.toFile().list();
         for (int i = 0; names != null && i < names.length; i++) {
-            if (isCopy(names[i], fileName)) {
-                sweep(folder.resolve(names[i]));
+            try {
+                BasicFileAttributes copy = !isCopy(names[i], fileName) ? null : Files
+                        .readAttributes(folder.resolve(names[i]), BasicFileAttributes.class,
+                                LinkOption.NOFOLLOW_LINKS);
+                if (copy != null && copy.isRegularFile() && copy.lastModifiedTime().toMillis()
+                        < System.currentTimeMillis() - STALE_MILLIS) {
+                    Files.delete(folder.resolve(names[i]));
+                }
+            } catch (IOException | RuntimeException e) {
+                // Loaded, or gone meanwhile: left for a later start.
             }
         }
         return baseName(fileName);
     }
 
-    /**
-     * Deletes a copy no JVM can still be about to load. Windows refuses to
-     * delete one that is loaded; elsewhere the mapping outlives the name.
-     * Only a plain file is touched, and none is opened: a link is never
-     * followed and a pipe cannot hang the start.
-     */
-    private static void sweep(Path copy) {
-        try {
-            BasicFileAttributes attributes = Files.readAttributes(copy,
-                    BasicFileAttributes.class, LinkOption.NOFOLLOW_LINKS);
-            if (attributes.isRegularFile() && attributes.lastModifiedTime().toMillis()
-                    < System.currentTimeMillis() - STALE_MILLIS) {
-                Files.delete(copy);
-            }
-        } catch (IOException | RuntimeException e) {
-            // Loaded, or gone meanwhile: left for a later start.
-        }
-    }
-
-    /** A new file beside the plain one, written only by this call, its SHA-256 checked. */
-    private Path write(Path folder, String fileName, String sha256, String resource,
-            File source) throws IOException {
+    /** A new file beside the plain one, written only by this call. */
+    private Path write(Path folder, String fileName, String platform, File source)
+            throws IOException {
         Path copy = folder.resolve(copyName(fileName,
                 Long.toHexString(ThreadLocalRandom.current().nextLong())));
-        Sha256 digest = new Sha256();
-        try (InputStream in = source != null ? new FileInputStream(source) : open(resource);
+        URL url = source == null ? resources.getResource("natives/" + platform + "/" + fileName)
+                : source.toURI().toURL();
+        if (url == null) {
+            throw new IOException("listed in the jar's index but missing from the jar");
+        }
+        try (InputStream in = url.openStream();
                 OutputStream out = Channels.newOutputStream(Files.newByteChannel(copy,
                         EnumSet.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE),
                         PrivateFolder.ownerOnly(copy, false)))) {
             byte[] buffer = new byte[65536];
             for (int n; (n = in.read(buffer)) > 0;) {
-                digest.update(buffer, 0, n);
                 out.write(buffer, 0, n);
             }
         } catch (IOException e) {
             Files.deleteIfExists(copy);
-            throw new IOException("cannot write " + copy + ": " + describe(e), e);
-        }
-        String written = digest.hex();
-        if (!written.equals(sha256)) {
-            Files.deleteIfExists(copy);
-            lasting = true;
-            throw new IOException("the copy of " + fileName + " has SHA-256 " + written
-                    + ", not " + sha256);
+            throw new IOException("cannot write " + copy + ": " + e, e);
         }
         return copy;
     }
 
-    private InputStream open(String resource) throws IOException {
-        URL url = resources.getResource(resource);
-        if (url == null) {
-            throw new IOException("listed in the jar's index but missing from the jar");
-        }
-        return url.openStream();
-    }
-
     /**
-     * Loads {@code file} when its SHA-256 is {@code sha256} (unhashed, for
-     * null) and checks that it is Kestrun. On Windows the file stays open
-     * from before the hash until the load has returned, with writing,
-     * renaming and deleting denied, so what is loaded is what was hashed.
-     *
+     * Loads {@code file} if its SHA-256 is {@code sha256} (any, unread, for null), held open on
+     * Windows from before the hash until loaded, others denied writing, renaming and deleting.
      * @return the file's SHA-256 (null for null); nothing was loaded when it differs
      */
     String link(Path file, String sha256) throws IOException {
         if (file.toFile().length() > MAX_BYTES) {
             throw new IOException(file + " is larger than the " + (MAX_BYTES >> 20)
                     + " MB the loader reads");
+        } else if (sha256 != null && File.separatorChar == '\\' && RuntimeFacts.HELD.length < 3) {
+            throw new IOException("the module jdk.unsupported, which holds the library against"
+                    + " change while it loads, is missing: add it (--add-modules, or to the"
+                    + " jlink image)");
         }
-        String actual = null;
-        Closeable held = null;
-        try {
-            if (sha256 != null) {
-                InputStream in;
-                if (File.separatorChar == '\\') { // this JVM is on Windows, whatever os.name says
-                    if (RuntimeFacts.HELD.length == 1) {
-                        throw new IOException("this JVM lacks the module jdk.unsupported, without"
-                                + " which the library cannot be held against change while it"
-                                + " loads; add it (--add-modules jdk.unsupported, or to the"
-                                + " jlink image)");
-                    }
-                    FileChannel channel = FileChannel.open(file, RuntimeFacts.HELD);
-                    held = channel;
-                    in = Channels.newInputStream(channel);
-                } else {
-                    in = new FileInputStream(file.toFile()); // the folder checks stand for the hold
-                    held = in;
-                }
-                actual = Sha256.of(in);
-                if (!sha256.equals(actual)) {
-                    return actual;
-                }
+        // Off Windows there is nothing to deny: the folder checks stand for it.
+        try (InputStream in = sha256 == null ? null : File.separatorChar == '\\' ? Channels
+                .newInputStream(FileChannel.open(file, RuntimeFacts.HELD))
+                : new FileInputStream(file.toFile())) {
+            String actual = in == null ? null : Sha256.of(in);
+            if (actual == null || actual.equals(sha256)) {
+                link(file.toString());
             }
-            link(file.toString());
             return actual;
-        } finally {
-            if (held != null) {
-                held.close();
-            }
         }
     }
 
@@ -435,7 +330,7 @@ final class NativeLoader {
                 linker.load(absolutePath);
             }
         } catch (RuntimeException e) {
-            // JDK 24 and later refuse native access to code not granted it (Java 9's class).
+            // JDK 24 and later deny native access to code not granted it (a Java 9 class).
             if (!e.getClass().getName().equals("java.lang.IllegalCallerException")) {
                 throw e;
             }
@@ -452,7 +347,7 @@ final class NativeLoader {
             bound = false;
         }
         if (!bound) {
-            lasting = true; // loaded for good: a later search cannot unload it
+            lasting = true; // loaded for good: no later search can take it back
             throw new UnsatisfiedLinkError(absolutePath
                     + " loaded, but it is not Kestrun: Vandrel's native methods are not in it");
         }
@@ -460,8 +355,7 @@ final class NativeLoader {
 
     /** The JVM's words when a library is bound to another class loader already. */
     static boolean heldElsewhere(UnsatisfiedLinkError e) {
-        return e.getMessage() != null
-                && e.getMessage().contains("already loaded in another classloader");
+        return String.valueOf(e.getMessage()).contains("already loaded in another classloader");
     }
 
     /** Whether every character of {@code path} has a byte form in {@code encoding}. */
@@ -470,68 +364,44 @@ final class NativeLoader {
         while (i < path.length() && path.charAt(i) < 0x80) {
             i++; // every encoding a JVM runs with is ASCII at heart: the usual path ends here
         }
-        if (i == path.length() || encoding.isEmpty()
-                || encoding.equalsIgnoreCase("UTF-8") || encoding.equalsIgnoreCase("UTF8")) {
-            return true;
-        }
         try {
-            return Charset.forName(encoding).newEncoder().canEncode(path);
+            return i == path.length() || encoding.isEmpty() || encoding.equalsIgnoreCase("UTF-8")
+                    || encoding.equalsIgnoreCase("UTF8")
+                    || Charset.forName(encoding).newEncoder().canEncode(path);
         } catch (RuntimeException e) {
-            // A native image may leave the JVM's own encoding out: the path
-            // cannot be told safe, and the fallback folder's path is ASCII.
-            return false;
+            return false; // an encoding a native image left out cannot vouch for the path
         }
     }
 
     /** {@code windows-x86_64}, {@code windows-x86}, {@code windows-aarch64}; others by name. */
     static String platformFolder(String osName, String osArch) {
-        String os = osName.startsWith("Windows") ? "windows"
-                : keep(osName.toLowerCase(Locale.ROOT), SAFE, '\0');
-        String arch = osArch.toLowerCase(Locale.ROOT);
-        if (arch.equals("amd64") || arch.equals("x86_64")) {
-            arch = "x86_64";
-        } else if (arch.length() == 4 && arch.charAt(0) == 'i' && arch.endsWith("86")
-                && arch.charAt(1) >= '3' && arch.charAt(1) <= '6' || arch.equals("x86")) {
-            arch = "x86";
-        } else if (arch.equals("arm64")) {
-            arch = "aarch64";
-        }
-        return os + "-" + keep(arch, SAFE + "_", '\0');
-    }
-
-    /** Letters and digits; no regular expressions, whose set-up would slow the first load. */
-    static final String SAFE = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-    static boolean only(String text, String allowed) {
-        return keep(text, allowed, '\0').equals(text);
+        String known = Vandrel.libraryFor(osArch); // Kestrun-win32 and the architecture
+        return (osName.startsWith("Windows") ? "windows" : keep(osName.toLowerCase(Locale.ROOT),
+                SAFE, '\0')) + "-" + (known != null ? known.substring(13)
+                : keep(osArch.toLowerCase(Locale.ROOT), SAFE + "_", '\0'));
     }
 
     /** {@code text} with every character outside {@code allowed} replaced, or dropped for 0. */
     static String keep(String text, String allowed, char replacement) {
         StringBuilder kept = new StringBuilder(text.length());
-        for (int i = 0; i < text.length(); i++) {
-            char c = text.charAt(i);
-            if (allowed.indexOf(c) >= 0) {
-                kept.append(c);
-            } else if (replacement != 0) {
-                kept.append(replacement);
-            }
+        for (char c : text.toCharArray()) {
+            kept.append(allowed.indexOf(c) >= 0 ? String.valueOf(c)
+                    : replacement != 0 ? String.valueOf(replacement) : "");
         }
         return kept.toString();
     }
 
-    /** {@code name-tag.ext} for {@code name.ext}: a copy of a file of its own. */
+    /** {@code name-tag.ext} for {@code name.ext}: a copy of a name of its own. */
     static String copyName(String fileName, String tag) {
-        String base = baseName(fileName);
-        return base + "-" + tag + fileName.substring(base.length());
+        return baseName(fileName) + "-" + tag + fileName.substring(baseName(fileName).length());
     }
 
     static boolean isCopy(String name, String fileName) {
-        String stem = baseName(fileName) + "-";
-        String extension = fileName.substring(stem.length() - 1);
-        return name.length() > fileName.length() + 1 && name.startsWith(stem)
-                && name.endsWith(extension) && only(name.substring(stem.length(),
-                        name.length() - extension.length()), "0123456789abcdef");
+        String base = baseName(fileName);
+        String extension = fileName.substring(base.length());
+        return name.length() > fileName.length() + 1 && name.startsWith(base + "-")
+                && name.endsWith(extension) && keep(name.substring(base.length() + 1, name.length()
+                        - extension.length()), "0123456789abcdef", '_').indexOf('_') < 0;
     }
 
     static String baseName(String fileName) {
@@ -539,29 +409,11 @@ final class NativeLoader {
         return dot > 0 ? fileName.substring(0, dot) : fileName;
     }
 
-    private static String carried(String[] index) {
-        StringBuilder platforms = new StringBuilder();
-        for (int i = 0; i < index.length; i += 3) {
-            platforms.append(platforms.length() == 0 ? "" : ", ").append(index[i]);
-        }
-        return platforms.length() == 0 ? "none" : platforms.toString();
-    }
-
-    /** The exception's own text, which for file errors is often just the path. */
-    static String describe(Exception e) {
-        String message = e.getMessage();
-        String kind = e.getClass().getSimpleName();
-        return message == null ? kind : kind + " " + message;
-    }
-
-    private static void line(StringBuilder tried, String where, Throwable why) {
-        String message = why.getMessage();
-        line(tried, where, why instanceof IOException && message != null ? message
-                : why.getClass().getSimpleName() + (message == null ? "" : ": " + message));
-    }
-
-    private static void line(StringBuilder tried, String where, String why) {
-        tried.append("  ").append(where).append(": ").append(why).append('\n');
+    private static void line(StringBuilder tried, String where, Object why) {
+        String message = why instanceof Throwable ? ((Throwable) why).getMessage() : (String) why;
+        boolean plain = why instanceof String || why instanceof IOException && message != null;
+        tried.append("  ").append(where).append(": ").append(plain ? message : why.getClass()
+                .getSimpleName() + (message == null ? "" : ": " + message)).append('\n');
     }
 
     private static UnsatisfiedLinkError failure(String osName, String osArch,

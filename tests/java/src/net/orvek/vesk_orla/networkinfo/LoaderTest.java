@@ -122,7 +122,7 @@ class LoaderTest {
 
     private static Properties index() throws Exception {
         Properties index = new Properties();
-        try (InputStream in = Vandrel.class.getResourceAsStream(NativeLoader.INDEX)) {
+        try (InputStream in = Vandrel.class.getResourceAsStream("natives/index.properties")) {
             index.load(in);
         }
         return index;
@@ -296,7 +296,7 @@ class LoaderTest {
         String message = assertThrows(UnsatisfiedLinkError.class, () -> loader("Windows 10",
                 "amd64", new Recorder(), environment, acl, properties).load()).getMessage();
         assertTrue(message.contains("failed (" + PrivateFolder.NEW_NAMES + " of them), the first"
-                + " with IOException " + programData), message);
+                + " with java.io.IOException: " + programData), message);
         assertEquals(PrivateFolder.NEW_NAMES, programData.toFile().list().length);
     }
 

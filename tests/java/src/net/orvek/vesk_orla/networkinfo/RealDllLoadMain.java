@@ -31,6 +31,11 @@ public final class RealDllLoadMain {
                     public void load(String absolutePath) {
                         System.load(host);
                     }
+
+                    @Override
+                    public boolean bound() {
+                        return !Vandrel.readVolumeInfo(null, null);
+                    }
                 }, null).load();
         long micros = (System.nanoTime() - start) / 1000;
         cpu = (threads.getCurrentThreadCpuTime() - cpu) / 1000;
