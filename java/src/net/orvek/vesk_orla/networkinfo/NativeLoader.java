@@ -24,15 +24,14 @@ final class NativeLoader {
     // Letters and digits: no regular expressions, whose set-up would slow the first load.
     static final String SAFE = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-    /** How a library is loaded; the JVM's own calls in production ({@code null}). */
+    /** How a library is loaded; the JVM's own calls in production ({@link #SYSTEM}). */
     interface Linker {
         void load(String absolutePath);
 
-        /** Whether the library just loaded is Kestrun: a harmless call, false once bound. */
-        boolean bound();
+        boolean bound(); // whether the library just loaded is Kestrun
     }
 
-    static final Linker SYSTEM = null;
+    static final Linker SYSTEM = null; // no object, whose class a warm start would load
 
     final Class<?> resources;
     final Properties properties;
@@ -41,11 +40,9 @@ final class NativeLoader {
     final PrivateFolder.Access access;
     private final Linker linker;
     private volatile String loaded;
-    /** A failure no later search can mend, given again to every later call. */
-    private volatile String failed;
+    private volatile String failed; // one no later search can mend, given again to every call
     private String origin; // written before loaded, read after it
-    /** Set by a search that met what cannot mend: not Kestrun, wrong bytes, access denied. */
-    private boolean lasting;
+    private boolean lasting; // the search met what cannot mend: not Kestrun, wrong bytes, denied
 
     NativeLoader(Class<?> resources, Properties properties, Map<String, String> environment,
             Linker linker, PrivateFolder.Access access) {
@@ -120,12 +117,8 @@ final class NativeLoader {
             throw failure(osName, osArch, explicit.isEmpty() ? tried : tried.append("  (nothing"
                     + " else is tried while " + LIBRARY_PATH_PROPERTY + " is set)\n"));
         }
-        StringBuilder carried = new StringBuilder();
-        for (int i = 0; i < index.length; i += 3) {
-            carried.append(i == 0 ? "" : ", ").append(index[i]);
-        }
         line(tried, "resource natives/" + platform + "/", "this jar carries no library for "
-                + platform + " (it carries " + (carried.length() == 0 ? "none" : carried) + ")");
+                + platform + " (it carries " + index.length / 3 + " for other platforms)");
         String path = properties.getProperty("java.library.path", "");
         where = "java.library.path=" + path;
         for (String entry : known == null ? new String[0] : path.split(File.pathSeparator, -1)) {
@@ -216,8 +209,7 @@ final class NativeLoader {
      * The checked folder below %LOCALAPPDATA%\Kestrun, the property, or kestrun-(user) in the
      * temporary folder; one sun.jnu.encoding (the ANSI code page) cannot hold, in ProgramData.
      */
-    private Path cacheFolder(PrivateFolder walk, boolean windows, String below)
-            throws IOException {
+    private Path cacheFolder(PrivateFolder walk, boolean windows, String below) throws IOException {
         String override = properties.getProperty(CACHE_DIR_PROPERTY, "");
         String user = keep(properties.getProperty("user.name", ""), SAFE + "_-", '_');
         String local = windows && override.isEmpty() ? env("LOCALAPPDATA", "") : "";
@@ -353,8 +345,7 @@ final class NativeLoader {
         }
     }
 
-    /** The JVM's words when a library is bound to another class loader already. */
-    static boolean heldElsewhere(UnsatisfiedLinkError e) {
+    static boolean heldElsewhere(UnsatisfiedLinkError e) { // bound to another class loader
         return String.valueOf(e.getMessage()).contains("already loaded in another classloader");
     }
 
@@ -416,8 +407,7 @@ final class NativeLoader {
                 .getSimpleName() + (message == null ? "" : ": " + message)).append('\n');
     }
 
-    private static UnsatisfiedLinkError failure(String osName, String osArch,
-            CharSequence tried) {
+    private static UnsatisfiedLinkError failure(String osName, String osArch, CharSequence tried) {
         String module = RuntimeFacts.moduleName();
         return new UnsatisfiedLinkError(((osName.startsWith("Windows") ? ""
                 : "Kestrun runs on Windows only; this JVM reports os.name " + osName

@@ -11,25 +11,18 @@ import java.util.*;
 import static java.nio.file.attribute.AclEntryPermission.*;
 
 /**
- * The walk over every level of a cache path, from the root down to the library, so that no other
- * user can change any of them between the hash and the load. No level may be a link, a junction
- * or another reparse point; each belongs to this process's user or the system (SYSTEM,
- * Administrators, TrustedInstaller; root off Windows). From the top of the cache down no one else
- * may change anything; above it, no one else may remove or replace what is inside. The user is
- * whoever owns a file this process has just made, never a name looked up. One per search.
+ * The walk over every level of a cache path, from the root to the library, so that no other user
+ * can change one between the hash and the load: no link or reparse point; each level the user's
+ * (whoever owns a file this process just made) or the system's; from the top of the cache down no
+ * one else may change anything, above it none may remove or replace what is inside. One a search.
  */
 final class PrivateFolder {
     static final int NEW_NAMES = 4; // new fallback folders tried before the search gives up
-    /** Rights that let a holder put, replace or remove a file, or hand out rights. */
-    private static final Set<AclEntryPermission> CHANGES = EnumSet.of(WRITE_DATA, APPEND_DATA,
-            DELETE_CHILD, DELETE, WRITE_ACL, WRITE_OWNER);
-    /** The same less adding: beside our folder, adding a name of one's own takes nothing. */
-    private static final Set<AclEntryPermission> REPLACES = EnumSet.of(DELETE_CHILD, DELETE,
-            WRITE_ACL, WRITE_OWNER);
-    /** SYSTEM, Administrators, TrustedInstaller, then the names lookups take on English systems. */
+    /** SYSTEM, Administrators, TrustedInstaller by SID, then by English name; root. */
     private static final List<String> TRUSTED = Arrays.asList("S-1-5-18", "S-1-5-32-544",
             "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
-            "NT AUTHORITY\\SYSTEM", "BUILTIN\\Administrators", "NT SERVICE\\TrustedInstaller");
+            "NT AUTHORITY\\SYSTEM", "BUILTIN\\Administrators", "NT SERVICE\\TrustedInstaller",
+            "root"); // Windows names all have a domain: "root" can only be the Unix one
 
     /** What the file system says of a level; tests give Linux folders Windows lists. */
     static class Access {
@@ -63,17 +56,20 @@ final class PrivateFolder {
             // Named here through java.io: createTempFile would set up SecureRandom.
             File probe = new File(System.getProperty("java.io.tmpdir"), "kestrun-owner-"
                     + Long.toHexString(System.nanoTime()) + ".probe");
+            if (!probe.createNewFile()) {
+                throw new IOException("cannot make " + probe + " to learn who this process is");
+            }
             try {
-                return Files.getOwner(Files.createFile(probe.toPath()), LinkOption.NOFOLLOW_LINKS);
+                return Files.getOwner(probe.toPath(), LinkOption.NOFOLLOW_LINKS);
             } finally {
-                Files.deleteIfExists(probe.toPath());
+                probe.delete();
             }
         }
 
-        /** The system's principals, as the lookup finds them: root off Windows. */
+        /** The system's principals by SID, for names in other languages. */
         List<UserPrincipal> trusted() {
             List<UserPrincipal> found = new ArrayList<>();
-            for (String name : File.separatorChar == '\\' ? TRUSTED : Arrays.asList("root")) {
+            for (String name : TRUSTED.subList(0, 3)) {
                 try {
                     found.add(Paths.get("").getFileSystem().getUserPrincipalLookupService()
                             .lookupPrincipalByName(name));
@@ -197,9 +193,12 @@ final class PrivateFolder {
             throw new IOException(path + " has a NULL or empty access list: anyone may change it");
         }
         for (int i = 0; acl != null && i < acl.size(); i++) {
-            Set<AclEntryPermission> rights = EnumSet.noneOf(AclEntryPermission.class);
-            rights.addAll(acl.get(i).permissions());
-            rights.retainAll(ours ? CHANGES : REPLACES);
+            // What puts, replaces or removes a file or hands out rights; above the top adding a
+            // name of one's own beside ours takes nothing.
+            Set<AclEntryPermission> rights = ours ? EnumSet.of(WRITE_DATA, APPEND_DATA,
+                    DELETE_CHILD, DELETE, WRITE_ACL, WRITE_OWNER)
+                    : EnumSet.of(DELETE_CHILD, DELETE, WRITE_ACL, WRITE_OWNER);
+            rights.retainAll(acl.get(i).permissions());
             // An entry only handed down applies to what is made below, each checked in turn.
             if (acl.get(i).type() == AclEntryType.ALLOW && !rights.isEmpty()
                     && !acl.get(i).flags().contains(AclEntryFlag.INHERIT_ONLY)
@@ -216,7 +215,7 @@ final class PrivateFolder {
 
     /** This process's user or the system; a SID no name maps to comes back as the SID. */
     private boolean allowed(UserPrincipal principal) throws IOException {
-        if (principal.equals(self()) || TRUSTED.subList(0, 3).contains(principal.getName())) {
+        if (TRUSTED.contains(principal.getName()) || principal.equals(self())) {
             return true;
         }
         trusted = trusted != null ? trusted : access.trusted(); // once someone else turns up

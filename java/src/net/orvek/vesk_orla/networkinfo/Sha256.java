@@ -28,16 +28,20 @@ final class Sha256 {
 
     void update(byte[] bytes, int offset, int count) {
         length += count;
-        for (int end = offset + count, n; offset < end; offset += n) {
-            n = buffered == 0 && end - offset >= 64 ? 64 : Math.min(64 - buffered, end - offset);
-            if (n == 64) {
+        int end = offset + count;
+        while (offset < end) {
+            if (buffered == 0 && end - offset >= 64) {
                 compress(bytes, offset);
-            } else if ((buffered += n) == 64) {
-                System.arraycopy(bytes, offset, block, buffered - n, n);
+                offset += 64;
+                continue;
+            }
+            int n = Math.min(64 - buffered, end - offset);
+            System.arraycopy(bytes, offset, block, buffered, n);
+            buffered += n;
+            offset += n;
+            if (buffered == 64) {
                 compress(block, 0);
                 buffered = 0;
-            } else {
-                System.arraycopy(bytes, offset, block, buffered - n, n);
             }
         }
     }
@@ -79,16 +83,12 @@ final class Sha256 {
     // of a fresh JVM, a big one would stay interpreted (one, two and eight were slower). Rotations
     // are written out: each Integer.rotateRight is a call in the interpreter.
     private void compress(byte[] b, int off) {
-        for (int t = 0; t < 16; t++, off += 4) {
-            w[t] = (b[off] << 24) | ((b[off + 1] & 255) << 16) | ((b[off + 2] & 255) << 8)
-                    | (b[off + 3] & 255);
+        int[] w = this.w;
+        words(b, off, w);
+        for (int t = 16; t < 64; t += 8) {
+            schedule(w, t);
         }
-        for (int t = 16; t < 64; t++) {
-            int x = w[t - 15], y = w[t - 2];
-            w[t] = w[t - 16] + w[t - 7] + (((x >>> 7) | (x << 25)) ^ ((x >>> 18) | (x << 14))
-                    ^ (x >>> 3)) + (((y >>> 17) | (y << 15)) ^ ((y >>> 19) | (y << 13))
-                    ^ (y >>> 10));
-        }
+        int[] s = this.s;
         System.arraycopy(h, 0, s, 0, 8);
         for (int t = 0; t < 64; t += 4) {
             fourRounds(s, w, K, t);
@@ -98,10 +98,23 @@ final class Sha256 {
         }
     }
 
-    /**
-     * Rounds t to t + 3 on the working variables a to h in {@code s}; the
-     * names shift by four, as they come back to the array.
-     */
+    private static void words(byte[] b, int off, int[] w) {
+        for (int t = 0; t < 16; t++, off += 4) {
+            w[t] = (b[off] << 24) | ((b[off + 1] & 255) << 16) | ((b[off + 2] & 255) << 8)
+                    | (b[off + 3] & 255);
+        }
+    }
+
+    private static void schedule(int[] w, int t) {
+        for (int end = t + 8; t < end; t++) {
+            int x = w[t - 15], y = w[t - 2];
+            w[t] = w[t - 16] + w[t - 7]
+                    + (((x >>> 7) | (x << 25)) ^ ((x >>> 18) | (x << 14)) ^ (x >>> 3))
+                    + (((y >>> 17) | (y << 15)) ^ ((y >>> 19) | (y << 13)) ^ (y >>> 10));
+        }
+    }
+
+    /** Rounds t to t + 3 on the working variables in {@code s}, whose names shift by four. */
     private static void fourRounds(int[] s, int[] w, int[] k, int t) {
         int a = s[0], b = s[1], c = s[2], d = s[3], e = s[4], f = s[5], g = s[6], h = s[7];
         h += (((e >>> 6) | (e << 26)) ^ ((e >>> 11) | (e << 21)) ^ ((e >>> 25) | (e << 7)))

@@ -238,7 +238,7 @@ class LoaderTest {
                 () -> loader("Linux", "amd64", recorder).load()).getMessage();
         assertTrue(message.startsWith("Kestrun runs on Windows only; this JVM reports os.name "
                 + "Linux and os.arch amd64."), message);
-        assertTrue(message.contains("carries no library for linux-x86_64 (it carries windows-"),
+        assertTrue(message.contains("carries no library for linux-x86_64 (it carries 3 for other platforms)"),
                 message);
     }
 
