@@ -37,7 +37,7 @@ final class NativeLoader {
     final Properties properties;
     /** Null for the process's own, read only when needed: off Windows, never. */
     final Map<String, String> environment;
-    final PrivateFolder.Access access;
+    final PrivateFolder access; // null: a new walk over the file system for each search
     private final Linker linker;
     private volatile String loaded;
     private volatile String failed; // one no later search can mend, given again to every call
@@ -45,7 +45,7 @@ final class NativeLoader {
     private boolean lasting; // the search met what cannot mend: not Kestrun, wrong bytes, denied
 
     NativeLoader(Class<?> resources, Properties properties, Map<String, String> environment,
-            Linker linker, PrivateFolder.Access access) {
+            Linker linker, PrivateFolder access) {
         this.resources = resources;
         this.properties = properties;
         this.environment = environment;
@@ -169,7 +169,7 @@ final class NativeLoader {
      */
     private String fromCache(String osName, String sha256, String fileName, String platform,
             File source) throws IOException {
-        PrivateFolder walk = new PrivateFolder(access);
+        PrivateFolder walk = access != null ? access : new PrivateFolder();
         Path folder = cacheFolder(walk, osName.startsWith("Windows"),
                 NativeIndex.version() + File.separator + sha256.substring(0, 16));
         Path plain = folder.resolve(fileName);

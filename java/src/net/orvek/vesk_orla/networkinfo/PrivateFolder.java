@@ -8,85 +8,77 @@ import java.nio.file.attribute.*;
 import java.security.SecureRandom;
 import java.util.*;
 
-import static java.nio.file.attribute.AclEntryPermission.*;
-
 /**
  * The walk over every level of a cache path, from the root to the library, so that no other user
  * can change one between the hash and the load: no link or reparse point; each level the user's
  * (whoever owns a file this process just made) or the system's; from the top of the cache down no
  * one else may change anything, above it none may remove or replace what is inside. One a search.
  */
-final class PrivateFolder {
+class PrivateFolder {
     static final int NEW_NAMES = 4; // new fallback folders tried before the search gives up
+    private static final List<String> RIGHTS = Arrays.asList("WRITE_DATA", "APPEND_DATA",
+            "DELETE_CHILD", "DELETE", "WRITE_ACL", "WRITE_OWNER");
     /** SYSTEM, Administrators, TrustedInstaller by SID, then by English name; root. */
     private static final List<String> TRUSTED = Arrays.asList("S-1-5-18", "S-1-5-32-544",
             "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
             "NT AUTHORITY\\SYSTEM", "BUILTIN\\Administrators", "NT SERVICE\\TrustedInstaller",
             "root"); // Windows names all have a domain: "root" can only be the Unix one
+    private UserPrincipal user;
+    private List<UserPrincipal> trusted;
 
-    /** What the file system says of a level; tests give Linux folders Windows lists. */
-    static class Access {
-        /** Type, and off Windows owner and permission bits, read without following a link. */
-        BasicFileAttributes read(Path path) throws IOException {
-            Class<? extends BasicFileAttributes> type = File.separatorChar == '\\'
-                    ? BasicFileAttributes.class : PosixFileAttributes.class;
-            return Files.readAttributes(path, type, LinkOption.NOFOLLOW_LINKS);
+    // What the file system says of a level, below: tests give Linux folders Windows lists.
+    /** Type, and off Windows owner and permission bits, read without following a link. */
+    BasicFileAttributes read(Path path) throws IOException {
+        Class<? extends BasicFileAttributes> type = File.separatorChar == '\\'
+                ? BasicFileAttributes.class : PosixFileAttributes.class;
+        return Files.readAttributes(path, type, LinkOption.NOFOLLOW_LINKS);
+    }
+
+    /** A link or, on Windows, any reparse point: older JDKs take a junction for a folder. */
+    boolean redirects(Path path, BasicFileAttributes level) throws IOException {
+        return level.isSymbolicLink() || level.isOther() || File.separatorChar == '\\'
+                && ((Integer) Files.getAttribute(path, "dos:attributes",
+                        LinkOption.NOFOLLOW_LINKS) & 0x400) != 0;
+    }
+
+    UserPrincipal owner(Path path, BasicFileAttributes level) throws IOException {
+        return level instanceof PosixFileAttributes ? ((PosixFileAttributes) level).owner()
+                : Files.getOwner(path, LinkOption.NOFOLLOW_LINKS);
+    }
+
+    /** The access list; null where the file system has permission bits instead. */
+    List<AclEntry> acl(Path path, BasicFileAttributes level) throws IOException {
+        return level instanceof PosixFileAttributes ? null : Files.getFileAttributeView(
+                path, AclFileAttributeView.class, LinkOption.NOFOLLOW_LINKS).getAcl();
+    }
+
+    /** The owner of a file this process has just created. */
+    UserPrincipal self() throws IOException {
+        // Named here through java.io: createTempFile would set up SecureRandom.
+        File probe = new File(System.getProperty("java.io.tmpdir"), "kestrun-owner-"
+                + Long.toHexString(System.nanoTime()) + ".probe");
+        if (!probe.createNewFile()) {
+            throw new IOException("cannot make " + probe + " to learn who this process is");
         }
-
-        /** A link or, on Windows, any reparse point: older JDKs take a junction for a folder. */
-        boolean redirects(Path path, BasicFileAttributes level) throws IOException {
-            return level.isSymbolicLink() || level.isOther() || File.separatorChar == '\\'
-                    && ((Integer) Files.getAttribute(path, "dos:attributes",
-                            LinkOption.NOFOLLOW_LINKS) & 0x400) != 0;
-        }
-
-        UserPrincipal owner(Path path, BasicFileAttributes level) throws IOException {
-            return level instanceof PosixFileAttributes ? ((PosixFileAttributes) level).owner()
-                    : Files.getOwner(path, LinkOption.NOFOLLOW_LINKS);
-        }
-
-        /** The access list; null where the file system has permission bits instead. */
-        List<AclEntry> acl(Path path, BasicFileAttributes level) throws IOException {
-            return level instanceof PosixFileAttributes ? null : Files.getFileAttributeView(
-                    path, AclFileAttributeView.class, LinkOption.NOFOLLOW_LINKS).getAcl();
-        }
-
-        /** The owner of a file this process has just created. */
-        UserPrincipal self() throws IOException {
-            // Named here through java.io: createTempFile would set up SecureRandom.
-            File probe = new File(System.getProperty("java.io.tmpdir"), "kestrun-owner-"
-                    + Long.toHexString(System.nanoTime()) + ".probe");
-            if (!probe.createNewFile()) {
-                throw new IOException("cannot make " + probe + " to learn who this process is");
-            }
-            try {
-                return Files.getOwner(probe.toPath(), LinkOption.NOFOLLOW_LINKS);
-            } finally {
-                probe.delete();
-            }
-        }
-
-        /** The system's principals by SID, for names in other languages. */
-        List<UserPrincipal> trusted() {
-            List<UserPrincipal> found = new ArrayList<>();
-            for (String name : TRUSTED.subList(0, 3)) {
-                try {
-                    found.add(Paths.get("").getFileSystem().getUserPrincipalLookupService()
-                            .lookupPrincipalByName(name));
-                } catch (IOException | RuntimeException e) {
-                    // Not known by this name here: the next may be.
-                }
-            }
-            return found;
+        try {
+            return Files.getOwner(probe.toPath(), LinkOption.NOFOLLOW_LINKS);
+        } finally {
+            probe.delete();
         }
     }
 
-    private final Access access;
-    private UserPrincipal self;
-    private List<UserPrincipal> trusted;
-
-    PrivateFolder(Access access) { // null: the file system's own answers
-        this.access = access != null ? access : new Access();
+    /** The system's principals by SID, for names in other languages. */
+    List<UserPrincipal> trusted() {
+        List<UserPrincipal> found = new ArrayList<>();
+        for (String name : TRUSTED.subList(0, 3)) {
+            try {
+                found.add(Paths.get("").getFileSystem().getUserPrincipalLookupService()
+                        .lookupPrincipalByName(name));
+            } catch (IOException | RuntimeException e) {
+                // Not known by this name here: the next may be.
+            }
+        }
+        return found;
     }
 
     /** Checks every level down to {@code folder}; makes those missing from the top, privately. */
@@ -149,8 +141,11 @@ final class PrivateFolder {
     private void create(Path folder) throws IOException {
         try {
             Files.createDirectory(folder, ownerOnly(folder, true));
-        } catch (FileAlreadyExistsException e) {
-            return; // made meanwhile, by this user or by someone else: the check tells
+        } catch (IOException e) {
+            if (Files.exists(folder, LinkOption.NOFOLLOW_LINKS)) {
+                return; // made meanwhile, by this user or by someone else: the check tells
+            }
+            throw e;
         }
         AclFileAttributeView view = Files.getFileAttributeView(folder,
                 AclFileAttributeView.class, LinkOption.NOFOLLOW_LINKS);
@@ -159,7 +154,7 @@ final class PrivateFolder {
             // parent's entries apply; the check of each level catches what
             // was planted meanwhile.
             view.setAcl(Collections.singletonList(AclEntry.newBuilder()
-                    .setType(AclEntryType.ALLOW).setPrincipal(self())
+                    .setType(AclEntryType.ALLOW).setPrincipal(user())
                     .setPermissions(EnumSet.allOf(AclEntryPermission.class))
                     .setFlags(AclEntryFlag.FILE_INHERIT, AclEntryFlag.DIRECTORY_INHERIT).build()));
         }
@@ -167,17 +162,17 @@ final class PrivateFolder {
 
     /** Checks one level, the top or below it when {@code ours}; the failure names who. */
     void check(Path path, boolean ours) throws IOException {
-        BasicFileAttributes level = access.read(path);
-        if (access.redirects(path, level) || !level.isDirectory() && !level.isRegularFile()) {
+        BasicFileAttributes level = read(path);
+        if (redirects(path, level) || !level.isDirectory() && !level.isRegularFile()) {
             throw new IOException(path + " is a link, a junction or another reparse point, or"
                     + " neither a folder nor a file");
         }
-        UserPrincipal owner = access.owner(path, level);
+        UserPrincipal owner = owner(path, level);
         if (!allowed(owner)) {
             throw new IOException(path + " belongs to " + owner.getName() + ", who could change"
-                    + " it, not to this process's user " + self().getName() + " or the system");
+                    + " it, not to this process's user " + user().getName() + " or the system");
         }
-        List<AclEntry> acl = access.acl(path, level);
+        List<AclEntry> acl = acl(path, level);
         if (acl == null) {
             Set<PosixFilePermission> bits = ((PosixFileAttributes) level).permissions();
             String who = bits.contains(PosixFilePermission.OTHERS_WRITE) ? "every user"
@@ -194,11 +189,13 @@ final class PrivateFolder {
         }
         for (int i = 0; acl != null && i < acl.size(); i++) {
             // What puts, replaces or removes a file or hands out rights; above the top adding a
-            // name of one's own beside ours takes nothing.
-            Set<AclEntryPermission> rights = ours ? EnumSet.of(WRITE_DATA, APPEND_DATA,
-                    DELETE_CHILD, DELETE, WRITE_ACL, WRITE_OWNER)
-                    : EnumSet.of(DELETE_CHILD, DELETE, WRITE_ACL, WRITE_OWNER);
-            rights.retainAll(acl.get(i).permissions());
+            // name of one's own beside ours takes nothing. By name: no enum to load off Windows.
+            List<String> rights = new ArrayList<>();
+            for (Object right : acl.get(i).permissions()) {
+                if ((ours ? RIGHTS : RIGHTS.subList(2, 6)).contains(right.toString())) {
+                    rights.add(right.toString());
+                }
+            }
             // An entry only handed down applies to what is made below, each checked in turn.
             if (acl.get(i).type() == AclEntryType.ALLOW && !rights.isEmpty()
                     && !acl.get(i).flags().contains(AclEntryFlag.INHERIT_ONLY)
@@ -209,16 +206,16 @@ final class PrivateFolder {
         }
     }
 
-    private UserPrincipal self() throws IOException {
-        return self != null ? self : (self = access.self());
+    private UserPrincipal user() throws IOException {
+        return user != null ? user : (user = self());
     }
 
     /** This process's user or the system; a SID no name maps to comes back as the SID. */
     private boolean allowed(UserPrincipal principal) throws IOException {
-        if (TRUSTED.contains(principal.getName()) || principal.equals(self())) {
+        if (TRUSTED.contains(principal.getName()) || principal.equals(user())) {
             return true;
         }
-        trusted = trusted != null ? trusted : access.trusted(); // once someone else turns up
+        trusted = trusted != null ? trusted : trusted(); // once someone else turns up
         return trusted.contains(principal);
     }
 }

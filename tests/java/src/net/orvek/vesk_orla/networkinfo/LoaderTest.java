@@ -101,14 +101,14 @@ class LoaderTest {
                 Collections.singletonMap("LOCALAPPDATA", local.toString()), null, properties);
     }
 
-    private NativeLoader loader(Recorder recorder, PrivateFolder.Access access,
+    private NativeLoader loader(Recorder recorder, PrivateFolder access,
             String... properties) {
         return loader("Windows 10", "amd64", recorder, Collections.emptyMap(), access,
                 properties);
     }
 
     private NativeLoader loader(String osName, String arch, Recorder recorder,
-            Map<String, String> environment, PrivateFolder.Access access,
+            Map<String, String> environment, PrivateFolder access,
             String... properties) {
         Properties p = new Properties();
         p.setProperty("os.name", osName);
@@ -301,7 +301,7 @@ class LoaderTest {
     }
 
     /** Windows access lists and junctions for Linux files: the user's, unless the maps say otherwise. */
-    static final class FakeAcl extends PrivateFolder.Access {
+    static final class FakeAcl extends PrivateFolder {
         static final UserPrincipal USER = () -> "HOST\\user";
         static final UserPrincipal OTHER = () -> "HOST\\other";
         static final UserPrincipal ADMINS = () -> "BUILTIN\\Administrators";
