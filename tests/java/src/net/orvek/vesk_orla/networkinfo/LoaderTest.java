@@ -451,6 +451,12 @@ class LoaderTest {
             assertTrue(message.contains(link + " is a link"), message);
         }
         assertEquals(1, recorder.loaded.size());
+        // Nothing above the cache folder is made: its parent must exist and pass.
+        Path missing = dir.resolve("missing").resolve("cache");
+        message = assertThrows(UnsatisfiedLinkError.class, () -> loader("Windows 10", "amd64",
+                recorder, "kestrun.cache.dir", missing.toString()).load()).getMessage();
+        assertTrue(message.endsWith("through the cache: " + missing.getParent()), message);
+        assertFalse(Files.exists(missing.getParent()));
         mode(parent, 01777);
         recorder.beforeLoad = null;
         loader("Windows 10", "amd64", recorder, "kestrun.cache.dir", cache.toString()).load();
