@@ -57,7 +57,14 @@ start=$(date +%s)
 CATALINA_HOME=$home CATALINA_BASE=$base CATALINA_TMPDIR=$base/temp JAVA_HOME=$jdk \
   "$home/bin/catalina.sh" run >"$base/logs/catalina.out" 2>&1 &
 pid=$!
-get() { curl -s --max-time 20 "http://127.0.0.1:$port/$1/load" || true; }
+get() { # app: the page's text, or nothing
+  python3 -c 'import sys, urllib.request
+try:
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))  # loopback, never a proxy
+    print(opener.open(sys.argv[1], timeout=20).read().decode().strip())
+except Exception:
+    pass' "http://127.0.0.1:$port/$1/load"
+}
 tries=0
 until [ "$(get app$apps | cut -c1-6)" = loaded ]; do
   tries=$((tries + 1))
