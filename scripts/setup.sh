@@ -25,6 +25,7 @@ TEST_PKGS=(
   maven libmaven-compiler-plugin-java libmaven-jar-plugin-java libmaven-resources-plugin-java
   libsurefire-java libmaven-install-plugin-java
   nodejs npm
+  tomcat10
 )
 
 groups=("$@")

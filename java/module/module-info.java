@@ -5,6 +5,7 @@
  * and the loader; the jar carries the libraries and the diagnostics main.
  */
 module net.orvek.vesk_orla.networkinfo {
-    requires static jdk.unsupported;
+    // Holds the library against change while it loads; without it that guard is gone.
+    requires jdk.unsupported;
     exports net.orvek.vesk_orla.networkinfo;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Times the first load() in fresh JVMs: RUNS cold starts (empty cache
-# folder), then RUNS warm ones (the copy already there), and prints each
-# run's line and the medians.
+# folder), then RUNS warm ones (the copy already there), each warm one
+# beside a bare System.load of the cached file in a fresh JVM (KIND=host),
+# and prints each run's line, the medians and the ratio of warm CPU to bare
+# CPU, which holds across machines and loads better than either figure.
 #   KIND=host (default): Vandrel.load() from the test jar that carries the
 #     host library, end to end (testing/LoadMain).
 #   KIND=dll: kestrun.jar's own x64 DLL, as a Windows JVM loads it: copied,
@@ -43,18 +45,23 @@ if [ "${CHECKED:-0}" = 1 ]; then
 else
   where=(-Djava.io.tmpdir="$cache/cache")
 fi
-once() {
+once() { # extra JVM options...
   mkdir -p "$cache/cache"
-  LOCALAPPDATA="$cache/cache" "$java" "${where[@]}" \
+  LOCALAPPDATA="$cache/cache" "$java" "${where[@]}" "$@" \
     -Dkestrun.library="$(ls "$build"/tests/java/stripped/*)" -cp "$classpath" "$main" \
     2>/dev/null | head -n 1
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for start in cold warm; do
   : >"$cache/$start"
+  : >"$cache/bare"
   for _ in $(seq "$runs"); do
     [ "$start" = cold ] && rm -rf "$cache/cache"
     once | tee -a "$cache/$start"
+    if [ "$start" = warm ] && [ "$kind" = host ]; then
+      once -Dkestrun.bare="$(find "$cache/cache" -type f -name '*.so' | head -n 1)" |
+        tee -a "$cache/bare"
+    fi
   done
   # loaded NAME in WALL us (CPU CPU us), wrote BYTES bytes
   echo "$start: median wall $(awk '{ print $4 }' "$cache/$start" | median) us," \
@@ -63,3 +70,8 @@ for start in cold warm; do
     "written $(awk '{ print $10 }' "$cache/$start" | median) bytes;" \
     "files in the cache: $(find "$cache/cache" -type f | wc -l)"
 done
+if [ -s "$cache/bare" ]; then
+  warm=$(awk '{ print $7 }' "$cache/warm" | median)
+  bare=$(awk '{ print $7 }' "$cache/bare" | median)
+  echo "bare System.load: median CPU $bare us; warm load() / bare: $(awk -v w="$warm" -v b="$bare" 'BEGIN { printf "%.1f", w / b }')"
+fi

@@ -4,10 +4,11 @@
 # and later see (with the diagnostics as its main class), the manifest, the
 # module run by name from the module path and from a jlink image that holds
 # it (run here, off Windows, each must fail to load naming the module, exit
-# status 1), java -jar's status for bad usage, and --fingerprint's off Windows.
-# usage: check_module.sh JDK_HOME JAR WORK_DIR VERSION
+# status 1), the options that hold the library against change in that image,
+# java -jar's status for bad usage, and --fingerprint's off Windows.
+# usage: check_module.sh JDK_HOME JAR WORK_DIR VERSION TEST_CLASSES
 set -eu
-jdk=$1 jar=$2 work=$3 version=$4
+jdk=$1 jar=$2 work=$3 version=$4 classes=$5
 module=net.orvek.vesk_orla.networkinfo
 fail() {
   echo "check_module: $*" >&2
@@ -51,6 +52,13 @@ run_module() { # name, java, module-path arguments...
     fail "$name: the loader's error does not name the module"
 }
 run_module image-run "$work/image/bin/java"
+# The image must hold jdk.unsupported, whose options deny others writing,
+# renaming and deleting the library while it loads.
+"$work/image/bin/java" --add-opens "$module/$module=ALL-UNNAMED" -cp "$classes" \
+  net.orvek.vesk_orla.networkinfo.testing.HeldOptionsMain >"$work/held.txt"
+cat "$work/held.txt"
+grep -qx "\[READ, NOSHARE_WRITE, NOSHARE_DELETE\]" "$work/held.txt" ||
+  fail "the image holds the library with $(cat "$work/held.txt") alone"
 run_module module-path-run "$jdk/bin/java" -p "$jar"
 
 status=0

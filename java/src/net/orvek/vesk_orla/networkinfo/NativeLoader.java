@@ -1,93 +1,51 @@
 // SPDX-License-Identifier: Apache-2.0
 package net.orvek.vesk_orla.networkinfo;
 
-import java.io.Closeable;
-import java.io.File;
-import java.io.FileInputStream;
-import java.io.IOException;
-import java.io.InputStream;
+import java.io.*;
+import java.net.URL;
 import java.nio.channels.Channels;
 import java.nio.channels.FileChannel;
 import java.nio.charset.Charset;
-import java.util.Locale;
-import java.util.Map;
-import java.util.Properties;
+import java.nio.file.*;
+import java.nio.file.attribute.BasicFileAttributes;
+import java.util.*;
+import java.util.concurrent.ThreadLocalRandom;
 
 /**
- * Finds and loads the library for this JVM, in this order:
- * <ol>
- * <li>the file or folder named by the system property
- *     {@value #LIBRARY_PATH_PROPERTY}; when set, nothing else is tried;</li>
- * <li>the library the jar carries for this {@code os.name} and
- *     {@code os.arch}, put into a per-user cache by {@link NativeCache};</li>
- * <li>the absolute folders on {@code java.library.path}: when the jar
- *     carries a library for this platform, only a file with its SHA-256.</li>
- * </ol>
- * A library counts as loaded once one of its native methods answers; a
- * failed search is remembered and its reasons given again at once.
- * Everything about the JVM it runs in (properties, environment, how a file
- * is loaded, where the jar's resources are) comes through the constructor,
- * so tests can run the whole search on any platform.
+ * Loads the library named by {@value #LIBRARY_PATH_PROPERTY} alone when set; else the jar's,
+ * through a cache whose every level {@link PrivateFolder} checks; only when the jar has none for
+ * the platform, one on java.library.path. The JVM's facts come through the constructor.
  */
 final class NativeLoader {
     static final String LIBRARY_PATH_PROPERTY = "kestrun.library.path";
     static final String CACHE_DIR_PROPERTY = "kestrun.cache.dir";
-    /** The jar's list of libraries as a file, relative to this package, for tools. */
-    static final String INDEX = "natives/index.properties";
+    static final long MAX_BYTES = 8L << 20; // nothing larger is read: the DLLs are tens of KB
+    static final long STALE_MILLIS = 60_000; // a younger copy may be about to load elsewhere
+    // Letters and digits: no regular expressions, whose set-up would slow the first load.
+    static final String SAFE = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-    /** How a library is loaded; the JVM's own calls in production. */
+    /** How a library is loaded; the JVM's own calls in production ({@link #SYSTEM}). */
     interface Linker {
         void load(String absolutePath);
 
-        /**
-         * Whether the library just loaded is Kestrun: one harmless call,
-         * which a bound library answers with false and no other effect.
-         */
-        default boolean bound() {
-            return !Vandrel.readVolumeInfo(null, null);
-        }
+        boolean bound(); // whether the library just loaded is Kestrun
     }
 
-    /** The JVM's words when a library is bound to another class loader already. */
-    private static final String HELD_ELSEWHERE = "already loaded in another classloader";
-
-    /** Whether the JVM refused a file because another class loader holds it. */
-    static boolean heldElsewhere(UnsatisfiedLinkError e) {
-        return e.getMessage() != null && e.getMessage().contains(HELD_ELSEWHERE);
-    }
-
-    /**
-     * The JVM's own calls. Not a Linker object: on a warm start each class
-     * loaded costs time, and production needs none of them.
-     */
-    static final Linker SYSTEM = null;
+    static final Linker SYSTEM = null; // no object, whose class a warm start would load
 
     final Class<?> resources;
     final Properties properties;
+    /** Null for the process's own, read only when needed: off Windows, never. */
     final Map<String, String> environment;
-    /** How folders are checked; null for the file system's own answers. */
-    final PrivateFolder.Access access;
+    final PrivateFolder access; // null: a new walk over the file system for each search
     private final Linker linker;
     private volatile String loaded;
-    /** The first search's failure, given again to every later call. */
-    private volatile String failed;
-    /** Written before {@link #loaded}, read after it. */
-    String origin;
-    /**
-     * Set by {@link #cacheFolder} during a search: the folder whose every
-     * level down to the library is checked, or null for the user's profile.
-     */
-    File checkedRoot;
+    private volatile String failed; // one no later search can mend, given again to every call
+    private String origin; // written before loaded, read after it
+    private boolean lasting; // the search met what cannot mend: not Kestrun, wrong bytes, denied
 
     NativeLoader(Class<?> resources, Properties properties, Map<String, String> environment,
-            Linker linker) {
-        // Not PrivateFolder's own access: loading that class costs a warm
-        // start that never checks a folder several milliseconds.
-        this(resources, properties, environment, linker, null);
-    }
-
-    NativeLoader(Class<?> resources, Properties properties, Map<String, String> environment,
-            Linker linker, PrivateFolder.Access access) {
+            Linker linker, PrivateFolder access) {
         this.resources = resources;
         this.properties = properties;
         this.environment = environment;
@@ -95,88 +53,36 @@ final class NativeLoader {
         this.access = access;
     }
 
-    /**
-     * Loads the library once; later calls return the same name at once.
-     *
-     * @throws UnsatisfiedLinkError listing every place tried and why each failed
-     */
+    /** Loads the library once; keeps a failure only if it cannot mend; names each place tried. */
     String load() {
         String name = loaded;
         if (name != null) {
             return name;
         }
         synchronized (this) {
-            if (loaded == null) {
-                if (failed == null) {
-                    try {
-                        loaded = search();
-                    } catch (UnsatisfiedLinkError e) {
-                        failed = e.getMessage();
-                        throw e;
-                    }
-                } else {
-                    throw new UnsatisfiedLinkError(failed);
+            if (loaded != null) {
+                return loaded;
+            } else if (failed != null) {
+                throw new UnsatisfiedLinkError(failed);
+            }
+            // Channels fail on a thread a cancelled task left interrupted: status given back after.
+            boolean interrupted = Thread.interrupted();
+            lasting = false;
+            try {
+                loaded = search();
+                return loaded;
+            } catch (UnsatisfiedLinkError e) {
+                failed = lasting ? e.getMessage() : null;
+                throw e;
+            } finally {
+                if (interrupted) {
+                    Thread.currentThread().interrupt();
                 }
             }
-            return loaded;
         }
     }
 
-    /**
-     * Loads {@code file} when its SHA-256 is {@code sha256} (any, for null)
-     * and checks that it is Kestrun. On Windows the file stays open from
-     * before the hash until the load has returned, with writing, renaming
-     * and deleting denied, so what is loaded is what was hashed.
-     *
-     * @return the file's SHA-256; nothing was loaded when it is not {@code sha256}
-     * @throws UnsatisfiedLinkError when the platform refuses the file, or it
-     *         loads but is not Kestrun
-     */
-    String link(File file, String sha256) throws IOException {
-        Closeable held;
-        InputStream in;
-        if (File.separatorChar == '\\') { // this JVM is on Windows, whatever os.name says
-            FileChannel channel = FileChannel.open(file.toPath(), RuntimeFacts.HELD);
-            held = channel;
-            in = Channels.newInputStream(channel);
-        } else {
-            // Nothing to deny off Windows; the folder checks stand for it.
-            in = new FileInputStream(file);
-            held = in;
-        }
-        try {
-            String actual = Sha256.of(in);
-            if (sha256 == null || sha256.equals(actual)) {
-                link(file.getAbsolutePath());
-            }
-            return actual;
-        } finally {
-            held.close();
-        }
-    }
-
-    private void link(String absolutePath) {
-        if (linker == SYSTEM) {
-            System.load(absolutePath);
-        } else {
-            linker.load(absolutePath);
-        }
-        boolean bound;
-        try {
-            bound = linker == SYSTEM ? !Vandrel.readVolumeInfo(null, null) : linker.bound();
-        } catch (UnsatisfiedLinkError e) {
-            bound = false;
-        }
-        if (!bound) {
-            throw new UnsatisfiedLinkError(absolutePath
-                    + " loaded, but it is not Kestrun: Vandrel's native methods are not in it");
-        }
-    }
-
-    /**
-     * Where the library came from: the file loaded, or the search path that
-     * gave it; {@code null} before a successful {@link #load()}.
-     */
+    /** The file loaded, or what gave it; {@code null} before a successful {@link #load()}. */
     String origin() {
         return loaded == null ? null : origin;
     }
@@ -185,104 +91,262 @@ final class NativeLoader {
         String osName = properties.getProperty("os.name", "");
         String osArch = properties.getProperty("os.arch", "");
         String platform = platformFolder(osName, osArch);
-        if (properties.getProperty(LIBRARY_PATH_PROPERTY, "").isEmpty()) {
-            String name = warmStart(osName, platform);
-            if (name != null) {
-                return name;
+        String[] index = NativeIndex.entries(); // a generated class: nothing to look up or parse
+        int at = index.length;
+        for (int i = 0; i < index.length; i += 3) {
+            at = index[i].equals(platform) ? i : at;
+        }
+        String explicit = properties.getProperty(LIBRARY_PATH_PROPERTY, "");
+        String known = Vandrel.libraryFor(osArch);
+        String fileName = at < index.length ? index[at + 2]
+                : known != null ? System.mapLibraryName(known) : null;
+        StringBuilder tried = new StringBuilder();
+        String where = LIBRARY_PATH_PROPERTY + "=" + explicit;
+        try {
+            if (!explicit.isEmpty()) {
+                return explicit(osName, new File(explicit), fileName);
+            }
+            line(tried, LIBRARY_PATH_PROPERTY, "not set");
+            if (at < index.length) {
+                where = "resource natives/" + platform + "/" + fileName + " through the cache";
+                // The jar's bytes are the one source: java.library.path would add only reach.
+                return fromCache(osName, index[at + 1], fileName, platform, null);
+            }
+        } catch (IOException | LinkageError | RuntimeException e) {
+            line(tried, where, e);
+            throw failure(osName, osArch, explicit.isEmpty() ? tried : tried.append("  (nothing"
+                    + " else is tried while " + LIBRARY_PATH_PROPERTY + " is set)\n"));
+        }
+        line(tried, "resource natives/" + platform + "/", "this jar carries no library for "
+                + platform + " (it carries " + index.length / 3 + " for other platforms)");
+        String path = properties.getProperty("java.library.path", "");
+        where = "java.library.path=" + path;
+        for (String entry : known == null ? new String[0] : path.split(File.pathSeparator, -1)) {
+            // "." or a relative entry would make the current folder a source of code.
+            File file = new File(entry, fileName);
+            try {
+                if (new File(entry).isAbsolute() && file.isFile()) {
+                    return explicit(osName, file, fileName);
+                }
+            } catch (IOException | LinkageError | RuntimeException e) {
+                line(tried, where + ": " + file, e);
             }
         }
-        return new NativeSearch(this).run(osName, osArch, platform);
+        line(tried, where, known == null ? "Kestrun has no library for os.arch " + osArch
+                : "no " + fileName + " in its absolute folders ('.' and relative folders are"
+                        + " not searched)");
+        throw failure(osName, osArch, tried);
+    }
+
+    private String explicit(String osName, File file, String fileName) throws IOException {
+        if (!file.isAbsolute()) {
+            throw new IOException("not an absolute path, which would depend on the working folder");
+        } else if (file.isDirectory() && fileName == null) {
+            throw new IOException("a folder, and Kestrun has no library name for this os.arch");
+        }
+        file = file.isDirectory() ? new File(file, fileName) : file;
+        if (!file.isFile()) {
+            throw new IOException("no file " + file);
+        }
+        try {
+            link(file.toPath(), null);
+            origin = file.getPath();
+        } catch (UnsatisfiedLinkError e) {
+            if (!heldElsewhere(e)) {
+                throw e;
+            }
+            // Bound to another class loader: this one gets a copy in the
+            // cache, checked against the file's own SHA-256.
+            fromCache(osName, Sha256.ofFile(file), file.getName(), null, file);
+            origin += " (a copy of " + file + ")";
+        }
+        return baseName(file.getName());
     }
 
     /**
-     * The usual start: the jar's library is in the cache folder already and
-     * its SHA-256 matches. This path stays small and uses java.io alone, as
-     * each class a fresh JVM loads, and NIO's set-up, cost time. Anything
-     * else returns null, and the full search runs and tells what failed.
+     * The one path, warm or cold: the checked folder's library if its SHA-256 is right, else a new
+     * copy renamed over it, or under its own name where that one is held or kept by the platform.
      */
-    private String warmStart(String osName, String platform) {
-        // The index is a generated class: no resource lookup, nothing to parse.
-        String[] index = NativeIndex.entries();
-        for (int i = 0; i < index.length; i += 3) {
-            if (index[i].equals(platform)) {
-                try {
-                    File folder = cacheFolder(osName, NativeIndex.version(), index[i + 1]);
-                    File cached = new File(folder, index[i + 2]);
-                    if (!cached.isFile()) {
-                        return null;
-                    }
-                    if (checkedRoot != null) {
-                        PrivateFolder levels = new PrivateFolder(access);
-                        levels.check(checkedRoot.toPath());
-                        for (File level = folder; !level.equals(checkedRoot);
-                                level = level.getParentFile()) {
-                            levels.check(level.toPath());
-                        }
-                        levels.check(cached.toPath());
-                    }
-                    if (index[i + 1].equals(link(cached, index[i + 1]))) {
-                        origin = cached.getPath();
-                        String[] names = folder.list();
-                        for (int n = 0; names != null && n < names.length; n++) {
-                            if (isTemporary(names[n], index[i + 2])) {
-                                NativeCache.sweep(folder.toPath(), index[i + 2]);
-                                break;
-                            }
-                        }
-                        return baseName(index[i + 2]);
-                    }
-                } catch (IOException | LinkageError | RuntimeException e) {
-                    return null; // the full search tries again and says why
+    private String fromCache(String osName, String sha256, String fileName, String platform,
+            File source) throws IOException {
+        PrivateFolder walk = access != null ? access : new PrivateFolder();
+        Path folder = cacheFolder(walk, osName.startsWith("Windows"),
+                NativeIndex.version() + File.separator + sha256.substring(0, 16));
+        Path plain = folder.resolve(fileName);
+        boolean held = false;
+        try {
+            if (Files.exists(plain, LinkOption.NOFOLLOW_LINKS)) {
+                walk.check(plain, true);
+                if (sha256.equals(link(plain, sha256))) {
+                    return loadedFrom(folder, plain, fileName);
                 }
             }
+        } catch (UnsatisfiedLinkError e) {
+            if (!heldElsewhere(e)) {
+                throw e;
+            }
+            held = true; // this class loader needs a copy of its own
+        } catch (IOException e) {
+            // Fails the check: a wrong copy, replaced below.
         }
-        return null;
+        Path copy = write(folder, fileName, platform, source);
+        try {
+            copy = held ? copy : Files.move(copy, plain, StandardCopyOption.ATOMIC_MOVE);
+        } catch (IOException e) {
+            // A wrong copy Windows keeps, being loaded: ours loads under its own name.
+        }
+        walk.check(copy, true);
+        String actual = link(copy, sha256);
+        if (!sha256.equals(actual)) {
+            lasting = true; // the source's bytes are wrong: no one else can write here
+            throw new IOException("the copy " + copy + " has SHA-256 " + actual + ", not "
+                    + sha256);
+        }
+        return loadedFrom(folder, copy, fileName);
     }
 
     /**
-     * The folder that holds one version's copy of one library. The JVM hands
-     * the path to the platform in {@code sun.jnu.encoding} (the ANSI code page
-     * on Windows), so a folder whose path that encoding cannot hold (a user
-     * name outside it) is swapped for the fallback folder: a per-user folder
-     * under ProgramData, writable by its owner alone and checked to be so.
+     * The checked folder below %LOCALAPPDATA%\Kestrun, the property, or kestrun-(user) in the
+     * temporary folder; one sun.jnu.encoding (the ANSI code page) cannot hold, in ProgramData.
      */
-    File cacheFolder(String osName, String version, String sha256) throws IOException {
-        if (version.isEmpty() || !only(version, SAFE + ".+_-") || version.startsWith(".")) {
-            throw new IOException("the jar's index names no valid version");
-        }
+    private Path cacheFolder(PrivateFolder walk, boolean windows, String below) throws IOException {
         String override = properties.getProperty(CACHE_DIR_PROPERTY, "");
-        boolean windows = osName.startsWith("Windows");
-        checkedRoot = null;
-        // java.io rather than NIO: a warm start then never pays for setting up
-        // NIO's file system, which a fresh JVM has not done yet.
-        File base;
-        if (!override.isEmpty()) {
-            base = new File(override);
-        } else if (windows) {
-            String local = environment.get("LOCALAPPDATA");
-            base = local != null && !local.isEmpty() ? new File(local, "Kestrun")
-                    : new File(properties.getProperty("user.home", ""),
-                            "AppData" + File.separator + "Local" + File.separator + "Kestrun");
-        } else {
-            base = new File(properties.getProperty("java.io.tmpdir", ""),
-                    "kestrun-" + keep(properties.getProperty("user.name", ""), SAFE + "_-", '_'));
-        }
-        File folder = new File(new File(base, version), sha256.substring(0, 16)).getAbsoluteFile();
+        String user = keep(properties.getProperty("user.name", ""), SAFE + "_-", '_');
+        String local = windows && override.isEmpty() ? env("LOCALAPPDATA", "") : "";
+        File top = !override.isEmpty() ? new File(override)
+                : !local.isEmpty() ? new File(local, "Kestrun")
+                : windows ? new File(properties.getProperty("user.home", ""), "AppData"
+                        + File.separator + "Local" + File.separator + "Kestrun")
+                : new File(properties.getProperty("java.io.tmpdir", ""), "kestrun-" + user);
+        // Not normalised: ".." after a link means the link's parent, and the walk refuses links.
+        Path folder = top.toPath().toAbsolutePath().resolve(below);
         String encoding = properties.getProperty("sun.jnu.encoding", "");
         if (encodable(folder.toString(), encoding)) {
-            // A folder named by the property is anyone's until checked.
-            checkedRoot = override.isEmpty() ? null : base.getAbsoluteFile();
+            walk.prepare(top.toPath().toAbsolutePath(), folder);
             return folder;
         }
+        String why = "the cache folder " + folder + " cannot be written in sun.jnu.encoding "
+                + encoding + ", so the JVM could not load from it";
         if (!windows) {
-            throw new IOException(PrivateFolder.unencodable(folder, encoding) + "; set "
-                    + CACHE_DIR_PROPERTY);
+            throw new IOException(why + "; set " + CACHE_DIR_PROPERTY);
         }
-        File fallback = new PrivateFolder(access).fallback(folder, encoding,
-                properties.getProperty("user.name", ""), environment,
-                version + File.separator + sha256.substring(0, 16));
-        checkedRoot = fallback.getParentFile().getParentFile();
-        return fallback;
+        return walk.fallback(new File(env("ProgramData", env("SystemDrive", "C:")
+                + "\\ProgramData")).toPath().toAbsolutePath(), "Kestrun-" + user + "-", below,
+                encoding, why);
+    }
+
+    private String env(String name, String otherwise) {
+        String value = environment != null ? environment.get(name) : System.getenv(name);
+        return value != null && !value.isEmpty() ? value : otherwise;
+    }
+
+    /**
+     * Deletes old copies (Windows refuses a loaded one; elsewhere the mapping outlives the name),
+     * opening none and following no link: no pipe hangs a start.
+     */
+    private String loadedFrom(Path folder, Path file, String fileName) {
+        origin = file.toString();
+        String[] names = folder.toFile().list();
+        for (int i = 0; names != null && i < names.length; i++) {
+            try {
+                BasicFileAttributes copy = !isCopy(names[i], fileName) ? null : Files
+                        .readAttributes(folder.resolve(names[i]), BasicFileAttributes.class,
+                                LinkOption.NOFOLLOW_LINKS);
+                if (copy != null && copy.isRegularFile() && copy.lastModifiedTime().toMillis()
+                        < System.currentTimeMillis() - STALE_MILLIS) {
+                    Files.delete(folder.resolve(names[i]));
+                }
+            } catch (IOException | RuntimeException e) {
+                // Loaded, or gone meanwhile: left for a later start.
+            }
+        }
+        return baseName(fileName);
+    }
+
+    /** A new file beside the plain one, written only by this call. */
+    private Path write(Path folder, String fileName, String platform, File source)
+            throws IOException {
+        Path copy = folder.resolve(copyName(fileName,
+                Long.toHexString(ThreadLocalRandom.current().nextLong())));
+        URL url = source == null ? resources.getResource("natives/" + platform + "/" + fileName)
+                : source.toURI().toURL();
+        if (url == null) {
+            throw new IOException("listed in the jar's index but missing from the jar");
+        }
+        try (InputStream in = url.openStream();
+                OutputStream out = Channels.newOutputStream(Files.newByteChannel(copy,
+                        EnumSet.of(StandardOpenOption.CREATE_NEW, StandardOpenOption.WRITE),
+                        PrivateFolder.ownerOnly(copy, false)))) {
+            byte[] buffer = new byte[65536];
+            for (int n; (n = in.read(buffer)) > 0;) {
+                out.write(buffer, 0, n);
+            }
+        } catch (IOException e) {
+            Files.deleteIfExists(copy);
+            throw new IOException("cannot write " + copy + ": " + e, e);
+        }
+        return copy;
+    }
+
+    /**
+     * Loads {@code file} if its SHA-256 is {@code sha256} (any, unread, for null), held open on
+     * Windows from before the hash until loaded, others denied writing, renaming and deleting.
+     * @return the file's SHA-256 (null for null); nothing was loaded when it differs
+     */
+    String link(Path file, String sha256) throws IOException {
+        if (file.toFile().length() > MAX_BYTES) {
+            throw new IOException(file + " is larger than the " + (MAX_BYTES >> 20)
+                    + " MB the loader reads");
+        } else if (sha256 != null && File.separatorChar == '\\' && RuntimeFacts.HELD.length < 3) {
+            throw new IOException("the module jdk.unsupported, which holds the library against"
+                    + " change while it loads, is missing: add it (--add-modules, or to the"
+                    + " jlink image)");
+        }
+        // Off Windows there is nothing to deny: the folder checks stand for it.
+        try (InputStream in = sha256 == null ? null : File.separatorChar == '\\' ? Channels
+                .newInputStream(FileChannel.open(file, RuntimeFacts.HELD))
+                : new FileInputStream(file.toFile())) {
+            String actual = in == null ? null : Sha256.of(in);
+            if (actual == null || actual.equals(sha256)) {
+                link(file.toString());
+            }
+            return actual;
+        }
+    }
+
+    private void link(String absolutePath) {
+        try {
+            if (linker == SYSTEM) {
+                System.load(absolutePath);
+            } else {
+                linker.load(absolutePath);
+            }
+        } catch (RuntimeException e) {
+            // JDK 24 and later deny native access to code not granted it (a Java 9 class).
+            if (!e.getClass().getName().equals("java.lang.IllegalCallerException")) {
+                throw e;
+            }
+            lasting = true;
+            String module = RuntimeFacts.moduleName();
+            throw new UnsatisfiedLinkError("this JVM denies Kestrun native access ("
+                    + e.getMessage() + "); start it with --enable-native-access="
+                    + (module == null ? "ALL-UNNAMED" : module));
+        }
+        boolean bound;
+        try {
+            bound = linker == SYSTEM ? !Vandrel.readVolumeInfo(null, null) : linker.bound();
+        } catch (UnsatisfiedLinkError e) {
+            bound = false;
+        }
+        if (!bound) {
+            lasting = true; // loaded for good: no later search can take it back
+            throw new UnsatisfiedLinkError(absolutePath
+                    + " loaded, but it is not Kestrun: Vandrel's native methods are not in it");
+        }
+    }
+
+    static boolean heldElsewhere(UnsatisfiedLinkError e) { // bound to another class loader
+        return String.valueOf(e.getMessage()).contains("already loaded in another classloader");
     }
 
     /** Whether every character of {@code path} has a byte form in {@code encoding}. */
@@ -291,65 +355,44 @@ final class NativeLoader {
         while (i < path.length() && path.charAt(i) < 0x80) {
             i++; // every encoding a JVM runs with is ASCII at heart: the usual path ends here
         }
-        if (i == path.length() || encoding.isEmpty()) {
-            return true;
-        }
-        if (encoding.equalsIgnoreCase("UTF-8") || encoding.equalsIgnoreCase("UTF8")) {
-            return true; // always present, and it holds every character
-        }
         try {
-            return Charset.forName(encoding).newEncoder().canEncode(path);
+            return i == path.length() || encoding.isEmpty() || encoding.equalsIgnoreCase("UTF-8")
+                    || encoding.equalsIgnoreCase("UTF8")
+                    || Charset.forName(encoding).newEncoder().canEncode(path);
         } catch (RuntimeException e) {
-            // A native image may leave the JVM's own encoding out: the path
-            // cannot be told safe, and the fallback folder's path is ASCII.
-            return false;
+            return false; // an encoding a native image left out cannot vouch for the path
         }
     }
 
     /** {@code windows-x86_64}, {@code windows-x86}, {@code windows-aarch64}; others by name. */
     static String platformFolder(String osName, String osArch) {
-        String os = osName.startsWith("Windows") ? "windows"
-                : keep(osName.toLowerCase(Locale.ROOT), SAFE, '\0');
-        String arch = osArch.toLowerCase(Locale.ROOT);
-        if (arch.equals("amd64") || arch.equals("x86_64")) {
-            arch = "x86_64";
-        } else if (arch.length() == 4 && arch.charAt(0) == 'i' && arch.endsWith("86")
-                && arch.charAt(1) >= '3' && arch.charAt(1) <= '6' || arch.equals("x86")) {
-            arch = "x86";
-        } else if (arch.equals("arm64")) {
-            arch = "aarch64";
-        }
-        return os + "-" + keep(arch, SAFE + "_", '\0');
-    }
-
-    /** Letters and digits; no regular expressions, whose set-up would slow the first load. */
-    static final String SAFE = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-    static boolean only(String text, String allowed) {
-        return keep(text, allowed, '\0').equals(text);
+        String known = Vandrel.libraryFor(osArch); // Kestrun-win32 and the architecture
+        return (osName.startsWith("Windows") ? "windows" : keep(osName.toLowerCase(Locale.ROOT),
+                SAFE, '\0')) + "-" + (known != null ? known.substring(13)
+                : keep(osArch.toLowerCase(Locale.ROOT), SAFE + "_", '\0'));
     }
 
     /** {@code text} with every character outside {@code allowed} replaced, or dropped for 0. */
     static String keep(String text, String allowed, char replacement) {
         StringBuilder kept = new StringBuilder(text.length());
-        for (int i = 0; i < text.length(); i++) {
-            char c = text.charAt(i);
-            if (allowed.indexOf(c) >= 0) {
-                kept.append(c);
-            } else if (replacement != 0) {
-                kept.append(replacement);
-            }
+        for (char c : text.toCharArray()) {
+            kept.append(allowed.indexOf(c) >= 0 ? String.valueOf(c)
+                    : replacement != 0 ? String.valueOf(replacement) : "");
         }
         return kept.toString();
     }
 
-    /**
-     * A temporary copy of {@code fileName}, as {@link NativeCache} names them;
-     * here so that a warm start needs no NativeCache class.
-     */
-    static boolean isTemporary(String name, String fileName) {
-        return name.length() > fileName.length() + 5 && name.startsWith(fileName)
-                && name.charAt(fileName.length()) == '.' && name.endsWith(".tmp");
+    /** {@code name-tag.ext} for {@code name.ext}: a copy of a name of its own. */
+    static String copyName(String fileName, String tag) {
+        return baseName(fileName) + "-" + tag + fileName.substring(baseName(fileName).length());
+    }
+
+    static boolean isCopy(String name, String fileName) {
+        String base = baseName(fileName);
+        String extension = fileName.substring(base.length());
+        return name.length() > fileName.length() + 1 && name.startsWith(base + "-")
+                && name.endsWith(extension) && keep(name.substring(base.length() + 1, name.length()
+                        - extension.length()), "0123456789abcdef", '_').indexOf('_') < 0;
     }
 
     static String baseName(String fileName) {
@@ -357,4 +400,19 @@ final class NativeLoader {
         return dot > 0 ? fileName.substring(0, dot) : fileName;
     }
 
+    private static void line(StringBuilder tried, String where, Object why) {
+        String message = why instanceof Throwable ? ((Throwable) why).getMessage() : (String) why;
+        boolean plain = why instanceof String || why instanceof IOException && message != null;
+        tried.append("  ").append(where).append(": ").append(plain ? message : why.getClass()
+                .getSimpleName() + (message == null ? "" : ": " + message)).append('\n');
+    }
+
+    private static UnsatisfiedLinkError failure(String osName, String osArch, CharSequence tried) {
+        String module = RuntimeFacts.moduleName();
+        return new UnsatisfiedLinkError(((osName.startsWith("Windows") ? ""
+                : "Kestrun runs on Windows only; this JVM reports os.name " + osName
+                        + " and os.arch " + osArch + ".\n")
+                + "Kestrun" + (module == null ? "" : " (module " + module + ")")
+                + " could not be loaded. Tried, in order:\n" + tried).trim());
+    }
 }

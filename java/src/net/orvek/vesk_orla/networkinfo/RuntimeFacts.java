@@ -1,25 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 package net.orvek.vesk_orla.networkinfo;
 
-import java.io.File;
 import java.nio.file.OpenOption;
 import java.nio.file.StandardOpenOption;
 
 /**
- * What the Java runtime offers that Java 8 bytecode cannot name: the
- * module this package is in, and the open options that keep others from
- * changing a file while it is open. From Java 9 on, a build of this class
- * under META-INF/versions/9 replaces it with direct calls, which a native
- * image resolves when it is built.
+ * What Java 8 bytecode cannot name: the module, and the options that keep others from changing an
+ * open file. The build under META-INF/versions/9 calls them directly, for native images.
  */
 final class RuntimeFacts {
-    /** This JVM runs on Windows (not what the os.name property claims). */
-    static final boolean WINDOWS = File.separatorChar == '\\';
-
-    /**
-     * Read, with writing, renaming and deleting denied to everyone else
-     * while the file stays open; read alone where the runtime lacks them.
-     */
+    /** Read, with writing, renaming and deleting denied to others; read alone where absent. */
     static final OpenOption[] HELD = held();
 
     private RuntimeFacts() {
@@ -31,23 +21,13 @@ final class RuntimeFacts {
     }
 
     private static OpenOption[] held() {
-        OpenOption write = null;
-        OpenOption delete = null;
         try {
-            for (Object option : Class.forName("com.sun.nio.file.ExtendedOpenOption")
-                    .getEnumConstants()) {
-                String name = ((Enum<?>) option).name();
-                if (name.equals("NOSHARE_WRITE")) {
-                    write = (OpenOption) option;
-                } else if (name.equals("NOSHARE_DELETE")) {
-                    delete = (OpenOption) option;
-                }
-            }
-        } catch (ClassNotFoundException | LinkageError | RuntimeException e) {
-            // Not this runtime's: the folder checks still stand.
+            Class<?> options = Class.forName("com.sun.nio.file.ExtendedOpenOption");
+            return new OpenOption[] {StandardOpenOption.READ,
+                (OpenOption) options.getField("NOSHARE_WRITE").get(null),
+                (OpenOption) options.getField("NOSHARE_DELETE").get(null)};
+        } catch (ReflectiveOperationException | LinkageError | RuntimeException e) {
+            return new OpenOption[] {StandardOpenOption.READ};
         }
-        return write != null && delete != null
-                ? new OpenOption[] {StandardOpenOption.READ, write, delete}
-                : new OpenOption[] {StandardOpenOption.READ};
     }
 }

@@ -2,11 +2,8 @@
 package net.orvek.vesk_orla.networkinfo;
 
 /**
- * SHA-256 (FIPS 180-4), for checking the cached library on every start.
- * {@code MessageDigest} gives the same digest, but in a freshly started JVM
- * its first use costs about 17 ms setting up the security providers, and
- * its digest of a 70 KB file another 17 ms, still interpreted; this one
- * needs about 3 ms for the whole file.
+ * SHA-256 (FIPS 180-4), for the library on every start. MessageDigest's first use in a fresh JVM
+ * costs 25 to 32 ms of CPU, setting up providers and running interpreted; this, about 3 ms.
  */
 final class Sha256 {
     private static final int[] K = {
@@ -21,9 +18,8 @@ final class Sha256 {
         0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7,
         0xc67178f2};
 
-    private final int[] h = {
-        0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab,
-        0x5be0cd19};
+    private final int[] h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f,
+        0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     private final int[] w = new int[64];
     private final int[] s = new int[8];
     private final byte[] block = new byte[64];
@@ -52,8 +48,6 @@ final class Sha256 {
 
     /** SHA-256 of a file as 64 lower-case hex digits. */
     static String ofFile(java.io.File file) throws java.io.IOException {
-        // FileInputStream is loaded with the JVM; the NIO streams' classes cost
-        // a few milliseconds more on the first start.
         try (java.io.InputStream in = new java.io.FileInputStream(file)) {
             return of(in);
         }
@@ -69,13 +63,6 @@ final class Sha256 {
         return digest.hex();
     }
 
-    /** The digest of {@code text} in UTF-8 as 64 lower-case hex digits; the object is used up. */
-    String hexOf(String text) {
-        byte[] bytes = text.getBytes(java.nio.charset.StandardCharsets.UTF_8);
-        update(bytes, 0, bytes.length);
-        return hex();
-    }
-
     /** The digest as 64 lower-case hex digits; the object is used up. */
     String hex() {
         long bits = length * 8;
@@ -87,20 +74,14 @@ final class Sha256 {
         update(pad, 0, pad.length);
         StringBuilder s = new StringBuilder(64);
         for (int word : h) {
-            for (int shift = 28; shift >= 0; shift -= 4) {
-                s.append(Character.forDigit((word >>> shift) & 15, 16));
-            }
+            s.append(Long.toHexString(word & 0xffffffffL | 1L << 32).substring(1));
         }
         return s.toString();
     }
 
-    // The work is split into methods of a few rounds on purpose. A warm start
-    // hashes the library in a JVM that has just started, where this code
-    // runs interpreted until the JIT has compiled it; a method called many
-    // times per block is compiled within the first blocks, while one big
-    // method would stay interpreted for most of the file. Four rounds per
-    // call measured fastest (one, two and eight were slower). Rotations are
-    // written out, as each Integer.rotateRight is a call in the interpreter.
+    // Rounds come four a call: a small method called often is compiled within the first blocks
+    // of a fresh JVM, a big one would stay interpreted (one, two and eight were slower). Rotations
+    // are written out: each Integer.rotateRight is a call in the interpreter.
     private void compress(byte[] b, int off) {
         int[] w = this.w;
         words(b, off, w);
@@ -126,29 +107,18 @@ final class Sha256 {
 
     private static void schedule(int[] w, int t) {
         for (int end = t + 8; t < end; t++) {
-            int x = w[t - 15];
-            int y = w[t - 2];
+            int x = w[t - 15], y = w[t - 2];
             w[t] = w[t - 16] + w[t - 7]
                     + (((x >>> 7) | (x << 25)) ^ ((x >>> 18) | (x << 14)) ^ (x >>> 3))
                     + (((y >>> 17) | (y << 15)) ^ ((y >>> 19) | (y << 13)) ^ (y >>> 10));
         }
     }
 
-    /**
-     * Rounds t to t + 3 on the working variables a to h in {@code s}; the
-     * names shift by four, as they come back to the array.
-     */
+    /** Rounds t to t + 3 on the working variables in {@code s}, whose names shift by four. */
     private static void fourRounds(int[] s, int[] w, int[] k, int t) {
-        int a = s[0];
-        int b = s[1];
-        int c = s[2];
-        int d = s[3];
-        int e = s[4];
-        int f = s[5];
-        int g = s[6];
-        int h = s[7];
+        int a = s[0], b = s[1], c = s[2], d = s[3], e = s[4], f = s[5], g = s[6], h = s[7];
         h += (((e >>> 6) | (e << 26)) ^ ((e >>> 11) | (e << 21)) ^ ((e >>> 25) | (e << 7)))
-                + ((e & f) ^ (~e & g)) + k[t + 0] + w[t + 0];
+                + ((e & f) ^ (~e & g)) + k[t] + w[t];
         d += h;
         h += (((a >>> 2) | (a << 30)) ^ ((a >>> 13) | (a << 19)) ^ ((a >>> 22) | (a << 10)))
                 + ((a & b) ^ (a & c) ^ (b & c));
@@ -167,13 +137,6 @@ final class Sha256 {
         a += e;
         e += (((f >>> 2) | (f << 30)) ^ ((f >>> 13) | (f << 19)) ^ ((f >>> 22) | (f << 10)))
                 + ((f & g) ^ (f & h) ^ (g & h));
-        s[0] = e;
-        s[1] = f;
-        s[2] = g;
-        s[3] = h;
-        s[4] = a;
-        s[5] = b;
-        s[6] = c;
-        s[7] = d;
+        s[0] = e; s[1] = f; s[2] = g; s[3] = h; s[4] = a; s[5] = b; s[6] = c; s[7] = d;
     }
 }

@@ -63,30 +63,30 @@ public final class Vandrel {
      * configuration. It looks, in this order:
      * <ol>
      * <li>at the file, or the folder holding it, named by the system property
-     *     {@code kestrun.library.path}; when that property is set and nothing
-     *     loadable is there, the call fails without trying anything else;</li>
+     *     {@code kestrun.library.path}, which must be absolute; when that
+     *     property is set, nothing else is tried;</li>
      * <li>at the library this jar carries for this {@code os.name} and
      *     {@code os.arch}, copied once per version into a per-user cache
      *     folder: {@code %LOCALAPPDATA%\Kestrun\<version>\<hash>} on Windows,
      *     a folder {@code kestrun-<user>} under {@code java.io.tmpdir}
      *     elsewhere, or {@code <kestrun.cache.dir>\<version>\<hash>} when that
-     *     system property is set. A copy already there is loaded as it is
-     *     after its SHA-256 is checked, with the file held open against
-     *     change until it is loaded. A folder named by
-     *     {@code kestrun.cache.dir} must, at every level down to the library,
-     *     belong to this user (or to SYSTEM, Administrators or
-     *     TrustedInstaller) and let no one else change it;</li>
-     * <li>in the absolute folders on {@code java.library.path} (never
-     *     {@code .} or a relative one): when the jar carries a library for
-     *     this platform, only a file with the same SHA-256.</li>
+     *     system property is set. Every level of that path, from the root of
+     *     the file system down to the library, is checked on every start so
+     *     that no other user can change it, and the copy is loaded only when
+     *     its SHA-256 matches, held open against change until it is loaded;</li>
+     * <li>only when the jar carries no library for this platform: the
+     *     absolute folders on {@code java.library.path} (never {@code .} or a
+     *     relative one).</li>
      * </ol>
      * A library counts as loaded once one of its native methods answers.
      * Each class loader that loads this class gets a library file of its own
      * (the JVM binds a file to one class loader): when the file is bound to
-     * another class loader, a numbered copy beside the cached one is loaded
-     * instead. Safe to call from several threads at once; once it has
-     * succeeded, every further call returns the same name at once, and once
-     * it has failed, every further call fails at once with the same message.
+     * another class loader, a copy under a name of its own is loaded instead.
+     * Safe to call from several threads at once, and from an interrupted
+     * one; once it has succeeded, every further call returns the same name
+     * at once. A failure that cannot mend (a file that is not Kestrun, wrong
+     * bytes, native access denied) is given again at once; any other is
+     * searched again on the next call.
      *
      * @return the name of the library loaded
      * @throws UnsatisfiedLinkError when nothing could be loaded; the message
@@ -100,7 +100,7 @@ public final class Vandrel {
     /** Made on the first {@link #load()}, so that using the class alone costs nothing. */
     static final class Loader {
         static final NativeLoader INSTANCE = new NativeLoader(Vandrel.class,
-                System.getProperties(), System.getenv(), NativeLoader.SYSTEM);
+                System.getProperties(), null, NativeLoader.SYSTEM, null);
     }
 
     /**

@@ -1,26 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
 package net.orvek.vesk_orla.networkinfo;
 
-import java.io.File;
 import java.nio.file.OpenOption;
 import java.nio.file.StandardOpenOption;
 
 /**
- * The Java 9 build of the class of the same name in the Java 8 sources: the
- * same answers through direct calls, which a native image resolves when it
- * is built. jdk.unsupported is optional for the module; without it the
- * options fall back to reading alone.
+ * The Java 9 build. The module requires jdk.unsupported, so the options are there on the module
+ * path and in a jlink image; a class-path jar in an image without it gets reading alone.
  */
 @SuppressWarnings("sunapi") // ExtendedOpenOption lives in jdk.unsupported, as designed
 final class RuntimeFacts {
-    static final boolean WINDOWS = File.separatorChar == '\\';
-
     static final OpenOption[] HELD = held();
 
     private RuntimeFacts() {
     }
 
-    /** The module this package is in; null on the class path. */
     static String moduleName() {
         return RuntimeFacts.class.getModule().getName();
     }

@@ -63,14 +63,21 @@ class ChildJvmTest {
 
     /** Waits for a child started as {@code name}; its stdout and stderr, after exit 0. */
     private String[] finish(String name, Process child) throws Exception {
+        String[] result = finish(name, child, 0);
+        assertEquals(0, child.exitValue(), "child exit; stdout:\n" + result[0] + "stderr:\n"
+                + result[1]);
+        return result;
+    }
+
+    /** The same after any exit but {@code not}. */
+    private String[] finish(String name, Process child, int not) throws Exception {
         assertTrue(child.waitFor(120, TimeUnit.SECONDS), "child JVM finished");
         String[] result = {
             new String(Files.readAllBytes(new File(dir, name + ".out").toPath()),
                     StandardCharsets.ISO_8859_1),
             new String(Files.readAllBytes(new File(dir, name + ".err").toPath()),
                     StandardCharsets.ISO_8859_1)};
-        assertEquals(0, child.exitValue(), "child exit; stdout:\n" + result[0] + "stderr:\n"
-                + result[1]);
+        assertTrue(not == 0 || child.exitValue() != not, "child exit " + not);
         return result;
     }
 
@@ -130,7 +137,7 @@ class ChildJvmTest {
         Path cached = files.get(0);
         // Its folder is named after the first 16 hex digits of its SHA-256.
         String folder = cached.getParent().getFileName().toString();
-        assertTrue(NativeCache.sha256(cached).startsWith(folder), folder);
+        assertTrue(Sha256.ofFile(cached.toFile()).startsWith(folder), folder);
 
         FileTime old = FileTime.fromMillis(978307200000L);
         Files.setLastModifiedTime(cached, old);
@@ -141,7 +148,7 @@ class ChildJvmTest {
         Files.write(cached, "not a library".getBytes(StandardCharsets.US_ASCII));
         finish("repair", startEmbedded("repair", cache));
         assertEquals(Collections.singletonList(cached), filesUnder(cache));
-        assertTrue(NativeCache.sha256(cached).startsWith(folder), "not repaired");
+        assertTrue(Sha256.ofFile(cached.toFile()).startsWith(folder), "not repaired");
     }
 
     @Test
@@ -159,24 +166,86 @@ class ChildJvmTest {
 
     /**
      * Three class loaders at once each load a file of their own; after one
-     * is dropped and its library unloaded, a fourth loads that file again.
+     * is dropped and its library unloaded, a fourth gets a new copy.
      */
     @Test
-    void everyClassLoaderGetsTheLibraryAndFreedCopiesAreReused() throws Exception {
+    void everyClassLoaderGetsTheLibraryInAFileOfItsOwn() throws Exception {
         Path cache = dir.toPath().resolve("cache");
         String jar = System.getProperty("kestrun.hostClasspath").split(File.pathSeparator)[0];
         String[] out = finish("loaders", start("loaders", "kestrun.testClasspath",
                 "net.orvek.vesk_orla.networkinfo.testing.ClassLoadersMain",
                 "-Dkestrun.cache.dir=" + cache, "-Dkestrun.hostJar=" + jar))[0].split("\\R");
         List<Path> files = filesUnder(cache);
-        assertEquals(3, files.size(), files.toString());
-        String all = files.stream().map(file -> file.getFileName().toString()).sorted()
-                .collect(Collectors.toList()).toString();
-        assertEquals("three: " + all, out[0]);
-        assertEquals(2, out[1].split(",").length, out[1]);
-        assertEquals("four: " + all, out[2]);
+        assertEquals(4, files.size(), files.toString());
+        List<String> three = Arrays.asList(out[0].replaceAll(".*\\[|\\]", "").split(", "));
+        List<String> left = Arrays.asList(out[1].replaceAll(".*\\[|\\]", "").split(", "));
+        List<String> four = new ArrayList<>(Arrays.asList(out[2].replaceAll(".*\\[|\\]", "")
+                .split(", ")));
+        assertEquals(3, three.size(), out[0]);
+        assertEquals(2, left.size(), out[1]);
+        assertTrue(four.containsAll(left) && four.size() == 3, out[2]);
+        four.removeAll(three);
+        assertEquals(1, four.size(), out[2]);
         for (Path file : files) {
-            assertEquals(NativeCache.sha256(files.get(0)), NativeCache.sha256(file));
+            assertEquals(Sha256.ofFile(files.get(0).toFile()), Sha256.ofFile(file.toFile()));
+        }
+    }
+
+    /**
+     * Off Windows the default cache folder, kestrun-(user) in java.io.tmpdir,
+     * is checked like any other: one that others may change (made by
+     * another user beforehand, say) is refused, naming it and who.
+     */
+    @Test
+    void theDefaultCacheFolderIsCheckedOffWindowsToo() throws Exception {
+        Path tmp = Files.createDirectories(dir.toPath().resolve("tmp"));
+        Path planted = Files.createDirectory(tmp.resolve("kestrun-" + System.getProperty(
+                "user.name").replaceAll("[^A-Za-z0-9_-]", "_")));
+        Files.setAttribute(planted, "unix:mode", 0777);
+        String err = finish("planted", start("planted", "kestrun.hostClasspath",
+                "net.orvek.vesk_orla.networkinfo.testing.LoadMain", "-Djava.io.tmpdir=" + tmp),
+                0)[1];
+        assertTrue(err.contains("every user (rwxrwxrwx) may change " + planted), err);
+        Files.setAttribute(planted, "unix:mode", 0700);
+        finish("private", start("private", "kestrun.hostClasspath",
+                "net.orvek.vesk_orla.networkinfo.testing.LoadMain", "-Djava.io.tmpdir=" + tmp));
+    }
+
+    /**
+     * A JVM that denies native access (JDK 24 and later) gets a failure that
+     * names the flag granting it: for the class path, and for the module.
+     */
+    @Test
+    void deniedNativeAccessNamesTheFlagThatGrantsIt() throws Exception {
+        String java = null;
+        for (File jdk : new File("/usr/lib/jvm").listFiles()) {
+            File candidate = new File(jdk, "bin/java");
+            if (java == null && candidate.canExecute() && new ProcessBuilder(candidate.getPath(),
+                    "--illegal-native-access=deny", "-version").start().waitFor() == 0) {
+                java = candidate.getPath();
+            }
+        }
+        if (java == null) {
+            System.out.println("deniedNativeAccessNamesTheFlagThatGrantsIt: no JDK 24 or later"
+                    + " installed, nothing to check");
+            return;
+        }
+        String jar = System.getProperty("kestrun.testClasspath").split(File.pathSeparator)[0];
+        String tests = System.getProperty("kestrun.testClasspath").split(File.pathSeparator)[1];
+        String main = "net.orvek.vesk_orla.networkinfo.testing.LoadMain";
+        String property = "-Dkestrun.library.path=" + System.getProperty("kestrun.library");
+        String[][] runs = {
+            {java, "--illegal-native-access=deny", property, "-cp", jar + File.pathSeparator
+                + tests, main},
+            {java, "--illegal-native-access=deny", property, "-p", jar, "--add-modules",
+                "net.orvek.vesk_orla.networkinfo", "-cp", tests, main}};
+        String[] grants = {"ALL-UNNAMED", "net.orvek.vesk_orla.networkinfo"};
+        for (int i = 0; i < runs.length; i++) {
+            Process child = new ProcessBuilder(runs[i]).redirectOutput(new File(dir, i + ".out"))
+                    .redirectError(new File(dir, i + ".err")).start();
+            String err = finish(String.valueOf(i), child, 0)[1];
+            assertTrue(err.contains("; start it with --enable-native-access=" + grants[i] + "\n"),
+                    err);
         }
     }
 

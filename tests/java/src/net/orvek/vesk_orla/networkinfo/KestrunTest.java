@@ -3,6 +3,7 @@ package net.orvek.vesk_orla.networkinfo;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertThrows;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -120,6 +121,39 @@ class KestrunTest extends NativeTest {
         KestrunException e = assertThrows(KestrunException.class, Kestrun::networkAdapters);
         assertEquals(OptionalInt.of(111), e.windowsErrorCode());
         assertTrue(e.getMessage().startsWith("more than 16 network adapters"), e.getMessage());
+    }
+
+    /** Equal to a copy, and unequal with a different hash once any one field differs. */
+    private static void assertEveryFieldCounts(Object value, Object copy, Object... variants) {
+        assertEquals(value, copy);
+        assertEquals(value.hashCode(), copy.hashCode());
+        for (Object variant : variants) {
+            assertNotEquals(value, variant);
+            assertNotEquals(variant, value);
+            assertNotEquals(value.hashCode(), variant.hashCode(), variant.toString());
+        }
+    }
+
+    @Test
+    void valuesAreEqualExactlyWhenEveryFieldIs() {
+        OptionalLong size = OptionalLong.of(512);
+        assertEveryFieldCounts(Disk.of("S", "M", "V", "R", false, size),
+                Disk.of("S", "M", "V", "R", false, size),
+                Disk.of("S2", "M", "V", "R", false, size),
+                Disk.of("S", "M2", "V", "R", false, size),
+                Disk.of("S", "M", "V2", "R", false, size),
+                Disk.of("S", "M", "V", "R2", false, size), Disk.of("S", "M", "V", "R", true, size),
+                Disk.of("S", "M", "V", "R", false, OptionalLong.of(1024)),
+                Disk.of("S", "M", "V", "R", false, OptionalLong.empty()));
+        assertEveryFieldCounts(Volume.of(0x1234ABCDL, "NTFS"), Volume.of(0x1234ABCDL, "NTFS"),
+                Volume.of(0x1234ABCEL, "NTFS"), Volume.of(0x1234ABCDL, "FAT32"));
+        String mac = "00-1A-2B-3C-4D-5E";
+        assertEveryFieldCounts(NetworkAdapter.of("{N}", "D", mac, 6),
+                NetworkAdapter.of("{N}", "D", mac, 6), NetworkAdapter.of("{N2}", "D", mac, 6),
+                NetworkAdapter.of("{N}", "D2", mac, 6),
+                NetworkAdapter.of("{N}", "D", "00-1A-2B-3C-4D-5F", 6),
+                NetworkAdapter.of("{N}", "D", mac, 71));
+        assertNotEquals(Volume.of(1, "NTFS"), NetworkAdapter.of("{N}", "D", mac, 6));
     }
 
     @Test

@@ -3,26 +3,29 @@ package net.orvek.vesk_orla.networkinfo;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertFalse;
+import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertNull;
 import static org.junit.jupiter.api.Assertions.assertThrows;
+import static org.junit.jupiter.api.Assertions.assertTimeoutPreemptively;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assumptions.assumeFalse;
 
 import java.io.File;
 import java.io.InputStream;
-import java.nio.channels.FileChannel;
-import java.nio.channels.FileLock;
+import java.io.RandomAccessFile;
 import java.nio.file.Files;
+import java.nio.file.LinkOption;
 import java.nio.file.Path;
 import java.nio.file.Paths;
-import java.nio.file.StandardOpenOption;
 import java.nio.file.attribute.AclEntry;
 import java.nio.file.attribute.AclEntryPermission;
 import java.nio.file.attribute.AclEntryType;
+import java.nio.file.attribute.BasicFileAttributes;
 import java.nio.file.attribute.FileTime;
 import java.nio.file.attribute.PosixFilePermissions;
 import java.nio.file.attribute.UserPrincipal;
 import java.security.MessageDigest;
+import java.time.Duration;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
@@ -55,12 +58,15 @@ class LoaderTest {
      * Records the files it is asked to load and their SHA-256 at that moment.
      * A file in {@code held} is refused as the JVM refuses one bound to
      * another class loader; one in {@code foreign} loads but binds nothing.
+     * {@code beforeLoad} runs between the loader's hash and its load, where
+     * another user's swap would have to land.
      */
     static final class Recorder implements NativeLoader.Linker {
         final List<String> loaded = Collections.synchronizedList(new ArrayList<>());
         final List<String> hashes = Collections.synchronizedList(new ArrayList<>());
         final Set<String> held = new HashSet<>();
         final Set<String> foreign = new HashSet<>();
+        volatile Callable<?> beforeLoad;
         private volatile String last;
 
         @Override
@@ -69,10 +75,13 @@ class LoaderTest {
                 throw new UnsatisfiedLinkError("Native Library " + absolutePath
                         + " already loaded in another classloader");
             }
-            loaded.add(absolutePath);
-            last = absolutePath;
             try {
-                hashes.add(NativeCache.sha256(Paths.get(absolutePath)));
+                if (beforeLoad != null) {
+                    beforeLoad.call();
+                }
+                loaded.add(absolutePath);
+                last = absolutePath;
+                hashes.add(Sha256.ofFile(new File(absolutePath)));
                 Thread.sleep(20); // widens the window for concurrent first calls
             } catch (Exception e) {
                 throw new AssertionError(e);
@@ -86,19 +95,20 @@ class LoaderTest {
     }
 
     private NativeLoader loader(String osName, String arch, Recorder recorder,
-            String... properties) {
+            String... properties) throws Exception {
+        Path local = Files.createDirectories(dir.resolve("Local"));
         return loader(osName, arch, recorder,
-                Collections.singletonMap("LOCALAPPDATA", dir.resolve("Local").toString()),
+                Collections.singletonMap("LOCALAPPDATA", local.toString()), null, properties);
+    }
+
+    private NativeLoader loader(Recorder recorder, PrivateFolder access,
+            String... properties) {
+        return loader("Windows 10", "amd64", recorder, Collections.emptyMap(), access,
                 properties);
     }
 
     private NativeLoader loader(String osName, String arch, Recorder recorder,
-            Map<String, String> environment, String... properties) {
-        return loader(osName, arch, recorder, environment, null, properties);
-    }
-
-    private NativeLoader loader(String osName, String arch, Recorder recorder,
-            Map<String, String> environment, PrivateFolder.Access access,
+            Map<String, String> environment, PrivateFolder access,
             String... properties) {
         Properties p = new Properties();
         p.setProperty("os.name", osName);
@@ -112,7 +122,7 @@ class LoaderTest {
 
     private static Properties index() throws Exception {
         Properties index = new Properties();
-        try (InputStream in = Vandrel.class.getResourceAsStream(NativeLoader.INDEX)) {
+        try (InputStream in = Vandrel.class.getResourceAsStream("natives/index.properties")) {
             index.load(in);
         }
         return index;
@@ -120,8 +130,12 @@ class LoaderTest {
 
     private static List<Path> filesUnder(Path root) throws Exception {
         try (Stream<Path> files = Files.walk(root)) {
-            return files.filter(Files::isRegularFile).collect(Collectors.toList());
+            return files.filter(Files::isRegularFile).sorted().collect(Collectors.toList());
         }
+    }
+
+    private static void mode(Path path, int mode) throws Exception {
+        Files.setAttribute(path, "unix:mode", mode);
     }
 
     @Test
@@ -151,12 +165,12 @@ class LoaderTest {
             Recorder cold = new Recorder();
             assertEquals(Vandrel.libraryFor(arch), loader("Windows 10", arch, cold).load());
             assertEquals(Collections.singletonList(expected.toString()), cold.loaded);
-            assertEquals(entry[0], NativeCache.sha256(expected));
+            assertEquals(entry[0], Sha256.ofFile(expected.toFile()));
             assertEquals(Collections.singletonList(expected), filesUnder(expected.getParent()));
         }
     }
 
-    /** A wrong copy that cannot be replaced (here a folder; on Windows a locked DLL). */
+    /** A wrong copy that cannot be replaced (here a folder; on Windows a loaded DLL). */
     @Test
     void aWrongCopyThatCannotBeReplacedIsPassedOverAndNeverDeleted() throws Exception {
         Recorder first = new Recorder();
@@ -167,12 +181,14 @@ class LoaderTest {
 
         Recorder second = new Recorder();
         loader("Windows 10", "amd64", second).load();
-        Path sibling = dll.resolveSibling("Kestrun-win32x86_64-1.dll");
-        assertEquals(Collections.singletonList(sibling.toString()), second.loaded);
+        Path copy = Paths.get(second.loaded.get(0));
+        assertTrue(NativeLoader.isCopy(copy.getFileName().toString(), "Kestrun-win32x86_64.dll"),
+                copy.toString());
         assertTrue(Files.isDirectory(dll.resolve("in-use")));
-        assertEquals(Collections.singletonList(sibling), filesUnder(dll.getParent()));
+        assertEquals(Collections.singletonList(copy), filesUnder(dll.getParent()));
     }
 
+    /** The property is tried alone, must be absolute, and wins. */
     @Test
     void libraryPathPropertyIsTriedAloneAndWins() throws Exception {
         Path missing = dir.resolve("missing.dll");
@@ -186,42 +202,52 @@ class LoaderTest {
 
         Path folder = Files.createDirectories(dir.resolve("provisioned"));
         Path dll = Files.write(folder.resolve("Kestrun-win32x86.dll"), new byte[] {1});
+        String relative = Paths.get("").toAbsolutePath().relativize(dll).toString();
+        e = assertThrows(UnsatisfiedLinkError.class, () -> loader("Windows 10", "x86", recorder,
+                "kestrun.library.path", relative).load());
+        assertTrue(e.getMessage().contains("kestrun.library.path=" + relative
+                + ": not an absolute path"), e.getMessage());
         assertEquals("Kestrun-win32x86", loader("Windows 10", "x86", recorder,
                 "kestrun.library.path", folder.toString()).load());
-        assertEquals(Collections.singletonList(dll.toAbsolutePath().toString()),
-                recorder.loaded);
-        assertTrue(!Files.exists(dir.resolve("Local")), "cache used although the property is set");
+        assertEquals(Collections.singletonList(dll.toString()), recorder.loaded);
+        assertFalse(Files.exists(dir.resolve("Local").resolve("Kestrun")),
+                "cache used although the property is set");
     }
 
+    /**
+     * When the jar carries the platform's DLL the cache is the one source: a
+     * failure names it, and java.library.path, even with the right bytes on
+     * it, is not tried.
+     */
     @Test
     void failureNamesEveryPlaceTriedAndWhy() throws Exception {
-        Path blocker = Files.write(dir.resolve("not-a-folder"), new byte[] {1});
         Recorder recorder = new Recorder();
+        loader("Windows 10", "amd64", recorder).load();
+        Path good = Paths.get(recorder.loaded.get(0)).getParent();
+        Path blocker = Files.write(dir.resolve("not-a-folder"), new byte[] {1});
         String message = assertThrows(UnsatisfiedLinkError.class, () -> loader("Windows 10",
-                "amd64", recorder, "kestrun.cache.dir", blocker.toString()).load()).getMessage();
-        for (String part : new String[] {"kestrun.library.path: not set",
-            "resource natives/windows-x86_64/Kestrun-win32x86_64.dll through the cache folder "
-                    + blocker.toAbsolutePath().resolve(index().getProperty("version")),
-            "cannot create the cache folder " + blocker.toAbsolutePath(),
-            "java.library.path=C:\\nowhere: no Kestrun-win32x86_64.dll in its absolute folders"}) {
-            assertTrue(message.contains(part), part + " missing from:\n" + message);
-        }
-        assertTrue(recorder.loaded.isEmpty());
+                "amd64", recorder, "kestrun.cache.dir", blocker.toString(), "java.library.path",
+                good.toString()).load()).getMessage();
+        assertTrue(message.startsWith("Kestrun could not be loaded. Tried, in order:\n"
+                + "  kestrun.library.path: not set\n  resource natives/windows-x86_64/"
+                + "Kestrun-win32x86_64.dll through the cache: " + blocker), message);
+        assertFalse(message.contains("java.library.path"), message);
+        assertEquals(1, recorder.loaded.size());
 
         message = assertThrows(UnsatisfiedLinkError.class,
                 () -> loader("Linux", "amd64", recorder).load()).getMessage();
         assertTrue(message.startsWith("Kestrun runs on Windows only; this JVM reports os.name "
                 + "Linux and os.arch amd64."), message);
-        assertTrue(message.contains("carries no library for linux-x86_64 (it carries windows-"),
+        assertTrue(message.contains("carries no library for linux-x86_64 (it carries 3 for other platforms)"),
                 message);
     }
 
     /**
      * A profile path the JVM's file-name encoding cannot hold moves the cache
-     * under ProgramData, to a folder only this user may change; one that
-     * others may change (planted, say) is passed over for a numbered sibling.
-     * The unencodable name stays a string: whatever the locale of the JVM
-     * running the suite, it never has to become a file name here.
+     * under ProgramData, to a folder of a name no one can guess and only
+     * this user may change. Any that fails at any level is passed over, up
+     * to a bound. The unencodable name stays a string: it never has to
+     * become a file name here, whatever the suite's locale.
      */
     @Test
     void anUnencodableCacheFolderFallsBackToAPrivateOne() throws Exception {
@@ -230,40 +256,60 @@ class LoaderTest {
         assertTrue(NativeLoader.encodable("C:\\Users\\\u0141ukasz", "UTF-8"));
         // An encoding this runtime lacks (as in a native image) cannot vouch for the path.
         assertFalse(NativeLoader.encodable("C:\\Users\\\u0141ukasz", "x-no-such-charset"));
-        Map<String, String> environment = new HashMap<>();
-        environment.put("LOCALAPPDATA", dir + File.separator + "\u0141ukasz" + File.separator
-                + "Local");
-        environment.put("ProgramData", dir.resolve("ProgramData").toString());
-        String[] properties = {"sun.jnu.encoding", "US-ASCII",
-            "user.name", System.getProperty("user.name")};
-        Recorder recorder = new Recorder();
-        loader("Windows 10", "amd64", recorder, environment, properties).load();
-        Path programData = dir.resolve("ProgramData");
-        Path dll = Paths.get(recorder.loaded.get(0));
-        assertTrue(dll.startsWith(programData), dll.toString());
-        assertEquals(Collections.singletonList("ProgramData"), Arrays.asList(dir.toFile().list()));
         assumeFalse(Target.WINDOWS, "POSIX permissions");
+        String user = System.getProperty("user.name");
+        String[] properties = {"sun.jnu.encoding", "US-ASCII", "user.name", user};
+        List<Path> tops = new ArrayList<>();
+        for (String name : new String[] {"one", "two"}) {
+            Path programData = Files.createDirectories(dir.resolve(name));
+            Map<String, String> environment = new HashMap<>();
+            environment.put("LOCALAPPDATA", dir + File.separator + "\u0141ukasz");
+            environment.put("ProgramData", programData.toString());
+            Recorder recorder = new Recorder();
+            loader("Windows 10", "amd64", recorder, environment, null, properties).load();
+            Path dll = Paths.get(recorder.loaded.get(0));
+            Path top = programData.resolve(programData.relativize(dll).getName(0));
+            assertTrue(top.getFileName().toString().matches("Kestrun-" + user.replaceAll(
+                    "[^A-Za-z0-9_-]", "_") + "-[0-9a-f]{16}"), top.toString());
+            assertEquals("rwx------", PosixFilePermissions.toString(
+                    Files.getPosixFilePermissions(top)));
+            tops.add(top.getFileName());
 
-        Path own = programData.resolve(programData.relativize(dll).getName(0));
-        assertTrue(own.getFileName().toString().matches("Kestrun-" + System.getProperty(
-                "user.name").replaceAll("[^A-Za-z0-9_-]", "_") + "-[0-9a-f]{8}"), own.toString());
-        assertEquals("rwx------",
-                PosixFilePermissions.toString(Files.getPosixFilePermissions(own)));
-        Files.setPosixFilePermissions(own, PosixFilePermissions.fromString("rwxrwxrwx"));
-        loader("Windows 10", "amd64", recorder, environment, properties).load();
-        Path sibling = own.resolveSibling(own.getFileName() + "-1");
-        assertEquals(sibling.resolve(own.relativize(dll)).toString(), recorder.loaded.get(1));
-        assertEquals("rwx------",
-                PosixFilePermissions.toString(Files.getPosixFilePermissions(sibling)));
+            // Another's folder of the same prefix, and ours with a level
+            // below the top that others may change, are both passed over.
+            mode(Files.createDirectory(top.resolveSibling(top.getFileName() + "0")), 0777);
+            mode(top.resolve(top.relativize(dll).getName(0)), 0777);
+            loader("Windows 10", "amd64", recorder, environment, null, properties).load();
+            Path next = Paths.get(recorder.loaded.get(1));
+            assertFalse(next.startsWith(top), next.toString());
+            assertTrue(next.startsWith(programData), next.toString());
+        }
+        assertNotEquals(tops.get(0), tops.get(1));
+
+        // Every folder failing: a few new names are tried, then the failure says why.
+        Path programData = Files.createDirectories(dir.resolve("three"));
+        FakeAcl acl = new FakeAcl();
+        acl.ownedByOther = "Kestrun-";
+        Map<String, String> environment = new HashMap<>();
+        environment.put("LOCALAPPDATA", dir + File.separator + "\u0141ukasz");
+        environment.put("ProgramData", programData.toString());
+        String message = assertThrows(UnsatisfiedLinkError.class, () -> loader("Windows 10",
+                "amd64", new Recorder(), environment, acl, properties).load()).getMessage();
+        assertTrue(message.contains("failed (" + PrivateFolder.NEW_NAMES + " of them), the first"
+                + " with java.io.IOException: " + programData), message);
+        assertEquals(PrivateFolder.NEW_NAMES, programData.toFile().list().length);
     }
 
-    /** Windows access lists for Linux files: the user's, in full, unless the maps say otherwise. */
-    static final class FakeAcl extends PrivateFolder.Access {
+    /** Windows access lists and junctions for Linux files: the user's, unless the maps say otherwise. */
+    static final class FakeAcl extends PrivateFolder {
         static final UserPrincipal USER = () -> "HOST\\user";
         static final UserPrincipal OTHER = () -> "HOST\\other";
         static final UserPrincipal ADMINS = () -> "BUILTIN\\Administrators";
         final Map<Path, UserPrincipal> owners = new HashMap<>();
         final Map<Path, List<AclEntry>> lists = new HashMap<>();
+        final Set<Path> junctions = new HashSet<>();
+        /** Levels whose name starts with this belong to OTHER. */
+        String ownedByOther = "\0";
 
         static AclEntry entry(AclEntryType type, UserPrincipal who, AclEntryPermission... what) {
             return AclEntry.newBuilder().setType(type).setPrincipal(who).setPermissions(what)
@@ -271,12 +317,18 @@ class LoaderTest {
         }
 
         @Override
-        UserPrincipal owner(Path path) {
-            return owners.getOrDefault(path, USER);
+        boolean redirects(Path path, BasicFileAttributes level) throws java.io.IOException {
+            return junctions.contains(path) || super.redirects(path, level);
         }
 
         @Override
-        List<AclEntry> acl(Path path) {
+        UserPrincipal owner(Path path, BasicFileAttributes level) {
+            return path.getFileName() != null && path.getFileName().toString()
+                    .startsWith(ownedByOther) ? OTHER : owners.getOrDefault(path, USER);
+        }
+
+        @Override
+        List<AclEntry> acl(Path path, BasicFileAttributes level) {
             return lists.getOrDefault(path, Collections.singletonList(
                     entry(AclEntryType.ALLOW, USER, AclEntryPermission.values())));
         }
@@ -293,46 +345,62 @@ class LoaderTest {
     }
 
     /**
-     * kestrun.cache.dir is checked at every level down to the library: a
-     * folder another user may change, or owns, is refused; a library file
-     * others may change is passed over; an administrators' folder that lets
-     * the user only read passes, with the library already in it.
+     * Every level is checked, from the root down to the library: from the
+     * top of the cache down no one else may change anything; above it no
+     * one else may remove or replace what is inside, though adding beside
+     * is harmless. Junctions and unreadable (NULL) access lists fail. An
+     * administrators' folder that lets the user only read passes, with the
+     * library already in it.
      */
     @Test
-    void aCacheFolderIsCheckedForOtherWritersFromTopToLibrary() throws Exception {
+    void everyLevelIsCheckedFromTheRootToTheLibrary() throws Exception {
         Path shared = dir.resolve("shared");
         String[] property = {"kestrun.cache.dir", shared.toString()};
         FakeAcl acl = new FakeAcl();
-        acl.lists.put(shared, Arrays.asList(
-                FakeAcl.entry(AclEntryType.ALLOW, FakeAcl.USER, AclEntryPermission.values()),
-                FakeAcl.entry(AclEntryType.ALLOW, FakeAcl.ADMINS, AclEntryPermission.values()),
-                FakeAcl.entry(AclEntryType.DENY, FakeAcl.OTHER, AclEntryPermission.WRITE_DATA),
-                FakeAcl.entry(AclEntryType.ALLOW, FakeAcl.OTHER, AclEntryPermission.READ_DATA,
-                        AclEntryPermission.APPEND_DATA)));
         Recorder recorder = new Recorder();
-        String message = assertThrows(UnsatisfiedLinkError.class,
-                () -> loader(recorder, acl, property).load()).getMessage();
-        assertTrue(message.contains("HOST\\other may change " + shared), message);
-
-        acl.lists.clear();
-        acl.owners.put(shared, FakeAcl.OTHER);
-        message = assertThrows(UnsatisfiedLinkError.class,
-                () -> loader(recorder, acl, property).load()).getMessage();
-        assertTrue(message.contains(shared + " belongs to HOST\\other, not to this process's "
-                + "user HOST\\user"), message);
+        AclEntry user = FakeAcl.entry(AclEntryType.ALLOW, FakeAcl.USER,
+                AclEntryPermission.values());
+        // Adding beside ours, above the top, is harmless.
+        AclEntry adds = FakeAcl.entry(AclEntryType.ALLOW, FakeAcl.OTHER,
+                AclEntryPermission.WRITE_DATA, AclEntryPermission.APPEND_DATA);
+        Map<String, Runnable> cases = new java.util.LinkedHashMap<>();
+        cases.put("HOST\\other may change " + shared + " [APPEND_DATA]", () -> {
+            acl.lists.put(shared, Arrays.asList(user, FakeAcl.entry(AclEntryType.DENY,
+                    FakeAcl.OTHER, AclEntryPermission.WRITE_DATA), FakeAcl.entry(
+                    AclEntryType.ALLOW, FakeAcl.OTHER, AclEntryPermission.READ_DATA,
+                    AclEntryPermission.APPEND_DATA)));
+            acl.lists.put(dir, Arrays.asList(user, adds));
+        });
+        cases.put("HOST\\other may change " + dir + " [DELETE_CHILD]", () -> acl.lists.put(dir,
+                Arrays.asList(user, adds, FakeAcl.entry(AclEntryType.ALLOW, FakeAcl.OTHER,
+                        AclEntryPermission.DELETE_CHILD))));
+        cases.put(shared + " belongs to HOST\\other, who could change it",
+            () -> acl.owners.put(shared, FakeAcl.OTHER));
+        cases.put(dir.getParent() + " belongs to HOST\\other",
+            () -> acl.owners.put(dir.getParent(), FakeAcl.OTHER));
+        cases.put(dir + " has a NULL or empty access list",
+            () -> acl.lists.put(dir, Collections.emptyList()));
+        cases.put(dir + " is a link, a junction or another reparse point",
+            () -> acl.junctions.add(dir));
+        for (Map.Entry<String, Runnable> refused : cases.entrySet()) {
+            acl.lists.clear();
+            acl.owners.clear();
+            acl.junctions.clear();
+            refused.getValue().run();
+            String message = assertThrows(UnsatisfiedLinkError.class,
+                    () -> loader(recorder, acl, property).load()).getMessage();
+            assertTrue(message.contains(refused.getKey()), refused.getKey() + " missing from "
+                    + message);
+        }
         assertTrue(recorder.loaded.isEmpty());
+        assertFalse(Files.exists(shared.resolve(index().getProperty("version"))),
+                "made below a level that failed");
 
-        acl.owners.clear();
+        acl.junctions.clear();
+        acl.lists.put(dir, Arrays.asList(user, adds));
         loader(recorder, acl, property).load();
         Path dll = Paths.get(recorder.loaded.get(0));
-        acl.lists.put(dll, Collections.singletonList(FakeAcl.entry(AclEntryType.ALLOW,
-                FakeAcl.OTHER, AclEntryPermission.WRITE_DATA)));
-        loader(recorder, acl, property).load();
-        assertEquals(dll.resolveSibling("Kestrun-win32x86_64-1.dll").toString(),
-                recorder.loaded.get(1));
-
         List<Path> before = filesUnder(shared);
-        acl.lists.clear();
         for (Path level = dll; level.startsWith(shared); level = level.getParent()) {
             acl.owners.put(level, FakeAcl.ADMINS);
             acl.lists.put(level, Arrays.asList(
@@ -340,14 +408,59 @@ class LoaderTest {
                     FakeAcl.entry(AclEntryType.ALLOW, FakeAcl.USER, AclEntryPermission.READ_DATA)));
         }
         loader(recorder, acl, property).load();
-        assertEquals(dll.toString(), recorder.loaded.get(2));
+        assertEquals(Arrays.asList(dll.toString(), dll.toString()), recorder.loaded);
         assertEquals(before, filesUnder(shared));
     }
 
-    private NativeLoader loader(Recorder recorder, PrivateFolder.Access access,
-            String... properties) {
-        return loader("Windows 10", "amd64", recorder, Collections.emptyMap(), access,
-                properties);
+    /**
+     * Another user who may rename what is in a folder above the cache could
+     * swap the cache for a folder of their own between the hash and the
+     * load; the swap lands there, through the linker. Warm or cold, such a
+     * folder (or a link on the way) is refused before anything is loaded;
+     * with the sticky bit, which keeps others from renaming what is ours, it
+     * passes.
+     */
+    @Test
+    void aFolderAnotherUserCanSwapIsRefusedBeforeTheLoad() throws Exception {
+        assumeFalse(Target.WINDOWS, "POSIX permissions");
+        Path parent = Files.createDirectories(dir.resolve("parent"));
+        Path cache = parent.resolve("cache");
+        Recorder recorder = new Recorder();
+        loader("Windows 10", "amd64", recorder, "kestrun.cache.dir", cache.toString()).load();
+        Path dll = Paths.get(recorder.loaded.get(0));
+        Path planted = dir.resolve("planted").resolve(cache.relativize(dll));
+        Files.createDirectories(planted.getParent());
+        Files.write(planted, new byte[] {1, 2, 3});
+        Path aside = dir.resolve("aside");
+        recorder.beforeLoad = () -> {
+            Files.move(cache, aside);
+            Files.move(dir.resolve("planted"), cache);
+            return null;
+        };
+        mode(parent, 0777);
+        String message = assertThrows(UnsatisfiedLinkError.class, () -> loader("Windows 10",
+                "amd64", recorder, "kestrun.cache.dir", cache.toString()).load()).getMessage();
+        assertTrue(message.contains("every user (rwxrwxrwx) may change " + parent), message);
+        mode(parent, 0755);
+        Path link = Files.createSymbolicLink(dir.resolve("link"), parent);
+        for (Path through : new Path[] {link.resolve("cache"), link.resolve("..")
+                .resolve("parent").resolve("cache")}) {
+            message = assertThrows(UnsatisfiedLinkError.class, () -> loader("Windows 10",
+                    "amd64", recorder, "kestrun.cache.dir", through.toString()).load())
+                    .getMessage();
+            assertTrue(message.contains(link + " is a link"), message);
+        }
+        assertEquals(1, recorder.loaded.size());
+        // Nothing above the cache folder is made: its parent must exist and pass.
+        Path missing = dir.resolve("missing").resolve("cache");
+        message = assertThrows(UnsatisfiedLinkError.class, () -> loader("Windows 10", "amd64",
+                recorder, "kestrun.cache.dir", missing.toString()).load()).getMessage();
+        assertTrue(message.endsWith("through the cache: " + missing.getParent()), message);
+        assertFalse(Files.exists(missing.getParent()));
+        mode(parent, 01777);
+        recorder.beforeLoad = null;
+        loader("Windows 10", "amd64", recorder, "kestrun.cache.dir", cache.toString()).load();
+        assertEquals(Arrays.asList(dll.toString(), dll.toString()), recorder.loaded);
     }
 
     /** A cached copy whose bytes changed is never loaded: checked on every start, then repaired. */
@@ -366,27 +479,34 @@ class LoaderTest {
     }
 
     /**
-     * Each class loader needs a file of its own: one that another holds is
-     * passed over for a numbered sibling, the jar's copy and a file named
-     * by kestrun.library.path alike, up to a bound.
+     * Each class loader needs a file of its own, and there is no limit: one
+     * that another holds gives way to a copy of a name of its own, the jar's
+     * library and a file named by kestrun.library.path alike. A later start
+     * removes the copies old enough that no JVM can still be loading them.
      */
     @Test
-    void aFileAnotherClassLoaderHoldsGivesWayToANumberedCopy() throws Exception {
+    void everyClassLoaderGetsACopyAndOldCopiesGo() throws Exception {
         Recorder recorder = new Recorder();
-        loader("Windows 10", "amd64", recorder).load();
-        Path dll = Paths.get(recorder.loaded.get(0));
-        for (int i = 1; i <= NativeCache.SIBLINGS; i++) {
-            recorder.held.add(recorder.loaded.get(i - 1));
+        for (int i = 0; i < 12; i++) {
             loader("Windows 10", "amd64", recorder).load();
-            assertEquals(dll.resolveSibling(NativeCache.candidate(dll.getFileName().toString(),
-                    i)).toString(), recorder.loaded.get(i));
+            recorder.held.add(recorder.loaded.get(i));
         }
-        recorder.held.add(recorder.loaded.get(NativeCache.SIBLINGS));
-        String message = assertThrows(UnsatisfiedLinkError.class,
-                () -> loader("Windows 10", "amd64", recorder).load()).getMessage();
-        assertTrue(message.contains("loaded by another class loader of this JVM (9 of them)"),
-                message);
-        assertEquals(NativeCache.SIBLINGS + 1, filesUnder(dll.getParent()).size());
+        Path dll = Paths.get(recorder.loaded.get(0));
+        List<Path> files = filesUnder(dll.getParent());
+        assertEquals(12, new HashSet<>(recorder.loaded).size());
+        assertEquals(12, files.size());
+        for (Path file : files) {
+            assertTrue(file.equals(dll) || NativeLoader.isCopy(file.getFileName().toString(),
+                    "Kestrun-win32x86_64.dll"), file.toString());
+        }
+        assertEquals(Collections.nCopies(12, recorder.hashes.get(0)), recorder.hashes);
+        FileTime old = FileTime.fromMillis(System.currentTimeMillis() - 2 * NativeLoader.STALE_MILLIS);
+        for (Path file : files) {
+            Files.setLastModifiedTime(file, old);
+        }
+        loader("Windows 10", "amd64", recorder).load();
+        assertEquals(new HashSet<>(Arrays.asList(dll, Paths.get(recorder.loaded.get(12)))),
+                new HashSet<>(filesUnder(dll.getParent())));
 
         Path provisioned = Files.write(Files.createDirectories(dir.resolve("provisioned"))
                 .resolve("Kestrun-win32x86_64.dll"), new byte[] {1, 2, 3});
@@ -394,54 +514,46 @@ class LoaderTest {
         loader("Windows 10", "amd64", recorder, "kestrun.library.path", provisioned.toString())
                 .load();
         String copy = recorder.loaded.get(recorder.loaded.size() - 1);
-        String sha256 = NativeCache.sha256(provisioned);
+        String sha256 = Sha256.ofFile(provisioned.toFile());
         assertTrue(copy.endsWith(File.separator + sha256.substring(0, 16) + File.separator
                 + "Kestrun-win32x86_64.dll"), copy);
         assertEquals(sha256, recorder.hashes.get(recorder.hashes.size() - 1));
     }
 
     /**
-     * java.library.path: with the jar's library for the platform, only its
-     * bytes load, and only from absolute folders; with none, a file of the
-     * library's name in an absolute folder.
+     * Without the platform's library in the jar, java.library.path serves:
+     * absolute folders only, and no file larger than the loader reads.
      */
     @Test
-    void theLibraryPathLoadsOnlyTheJarsBytesFromAbsoluteFolders() throws Exception {
+    void theLibraryPathServesAbsoluteFoldersAndSmallFilesOnly() throws Exception {
         Recorder recorder = new Recorder();
-        loader("Windows 10", "amd64", recorder).load();
-        Path good = Files.createDirectories(dir.resolve("good"));
-        Files.copy(Paths.get(recorder.loaded.get(0)), good.resolve("Kestrun-win32x86_64.dll"));
-        Path planted = Files.write(Files.createDirectories(dir.resolve("planted"))
-                .resolve("Kestrun-win32x86_64.dll"), new byte[] {1});
-        Path blocker = Files.write(dir.resolve("not-a-folder"), new byte[] {1});
-        // A relative entry that leads to the same good file must be passed over too.
+        String fileName = System.mapLibraryName("Kestrun-win32x86_64");
+        Path big = Files.createDirectories(dir.resolve("big")).resolve(fileName);
+        try (RandomAccessFile file = new RandomAccessFile(big.toFile(), "rw")) {
+            file.setLength(NativeLoader.MAX_BYTES + 1); // sparse: no time to write
+        }
+        Path other = Files.write(Files.createDirectories(dir.resolve("any")).resolve(fileName),
+                new byte[] {2});
         Path here = Paths.get("").toAbsolutePath();
-        String path = String.join(File.pathSeparator, planted.getParent().toString(), "",
-                ".", here.relativize(good).toString(), good.toString());
-        recorder.loaded.clear();
-        loader("Windows 10", "amd64", recorder, "kestrun.cache.dir", blocker.toString(),
-                "java.library.path", path).load();
-        assertEquals(Collections.singletonList(good.resolve("Kestrun-win32x86_64.dll")
-                .toString()), recorder.loaded);
-
-        String message = assertThrows(UnsatisfiedLinkError.class, () -> loader("Windows 10",
-                "amd64", recorder, "kestrun.cache.dir", blocker.toString(), "java.library.path",
-                planted.getParent().toString()).load()).getMessage();
-        assertTrue(message.contains(planted + " has SHA-256 " + NativeCache.sha256(planted)
-                + ", not that of the jar's copy"), message);
-        assertEquals(1, recorder.loaded.size());
-
-        Path other = Files.write(Files.createDirectories(dir.resolve("any")).resolve(
-                System.mapLibraryName("Kestrun-win32x86_64")), new byte[] {2});
+        String path = String.join(File.pathSeparator, here.relativize(other.getParent())
+                .toString(), ".", "", big.getParent().toString());
+        String message = assertThrows(UnsatisfiedLinkError.class, () -> loader("Linux", "amd64",
+                recorder, "java.library.path", path).load()).getMessage();
+        assertTrue(message.contains(big + " is larger than the 8 MB the loader reads"), message);
+        assertTrue(message.contains("no " + fileName + " in its absolute folders"), message);
         loader("Linux", "amd64", recorder, "java.library.path",
-                here.relativize(other.getParent()) + File.pathSeparator + other.getParent())
-                .load();
-        assertEquals(other.toString(), recorder.loaded.get(1));
+                path + File.pathSeparator + other.getParent()).load();
+        assertEquals(Collections.singletonList(other.toString()), recorder.loaded);
     }
 
-    /** A file that loads but binds nothing is not Kestrun; the failure is kept, not retried. */
+    /**
+     * What cannot mend is kept: a file that loads but binds nothing is not
+     * Kestrun, and fails again at once. What can is not: a failure of I/O,
+     * or of a thread a cancelled task left interrupted, which the search
+     * runs without and hands back.
+     */
     @Test
-    void aLibraryThatIsNotKestrunFailsAndStaysFailed() throws Exception {
+    void onlyLastingFailuresAreKeptAndInterruptsDoNoHarm() throws Exception {
         Path other = Files.write(dir.resolve("other.dll"), new byte[] {1});
         Recorder recorder = new Recorder();
         recorder.foreign.add(other.toString());
@@ -453,30 +565,51 @@ class LoaderTest {
         assertEquals(message, assertThrows(UnsatisfiedLinkError.class, loader::load)
                 .getMessage());
         assertEquals(1, recorder.loaded.size());
+
+        Path blocker = Files.write(dir.resolve("blocker"), new byte[] {1});
+        loader = loader("Windows 10", "amd64", recorder, "kestrun.cache.dir",
+                blocker.resolve("cache").toString());
+        assertThrows(UnsatisfiedLinkError.class, loader::load);
+        Files.delete(blocker);
+        Files.createDirectory(blocker);
+        Thread.currentThread().interrupt();
+        try {
+            assertEquals("Kestrun-win32x86_64", loader.load());
+        } finally {
+            assertTrue(Thread.interrupted(), "interrupt status not handed back");
+        }
+        assertEquals(2, recorder.loaded.size());
     }
 
     /**
-     * Temporary copies a dead JVM left are swept by a later start; one just
-     * made, or one a writer still holds locked, stays.
+     * A later start deletes old copies, and nothing else: never what a link
+     * points to, never a pipe, which it does not open (a start that opened
+     * one would hang), nor a copy just made.
      */
     @Test
-    void onlyAbandonedTemporaryCopiesAreSwept() throws Exception {
+    void theSweepDeletesOldPlainCopiesAlone() throws Exception {
+        assumeFalse(Target.WINDOWS, "pipes and links");
         Recorder recorder = new Recorder();
         loader("Windows 10", "amd64", recorder).load();
         Path folder = Paths.get(recorder.loaded.get(0)).getParent();
         FileTime old = FileTime.fromMillis(System.currentTimeMillis() - 3600_000);
+        String name = "Kestrun-win32x86_64.dll";
         Path abandoned = Files.setLastModifiedTime(Files.write(
-                folder.resolve("Kestrun-win32x86_64.dll.1.tmp"), new byte[] {1}), old);
-        Path fresh = Files.write(folder.resolve("Kestrun-win32x86_64.dll.2.tmp"), new byte[] {1});
-        Path writing = Files.setLastModifiedTime(Files.write(
-                folder.resolve("Kestrun-win32x86_64.dll.3.tmp"), new byte[] {1}), old);
-        try (FileChannel channel = FileChannel.open(writing, StandardOpenOption.WRITE)) {
-            FileLock lock = channel.lock();
-            loader("Windows 10", "amd64", recorder).load();
-            assertTrue(lock.isValid());
-        }
+                folder.resolve(NativeLoader.copyName(name, "1")), new byte[] {1}), old);
+        Path fresh = Files.write(folder.resolve(NativeLoader.copyName(name, "2")), new byte[] {1});
+        Path target = Files.setLastModifiedTime(Files.write(dir.resolve("target"),
+                new byte[] {1}), old);
+        Path link = Files.createSymbolicLink(folder.resolve(NativeLoader.copyName(name, "3")),
+                target);
+        Path pipe = folder.resolve(NativeLoader.copyName(name, "4"));
+        assertEquals(0, new ProcessBuilder("mkfifo", pipe.toString()).start().waitFor());
+        new ProcessBuilder("touch", "-h", "-d", "2000-01-01", link.toString(), pipe.toString())
+                .start().waitFor();
+        assertTimeoutPreemptively(Duration.ofSeconds(20),
+                () -> loader("Windows 10", "amd64", recorder).load());
         assertFalse(Files.exists(abandoned));
-        assertTrue(Files.exists(fresh) && Files.exists(writing));
+        assertTrue(Files.exists(fresh) && Files.exists(target));
+        assertTrue(Files.exists(link, LinkOption.NOFOLLOW_LINKS) && Files.exists(pipe));
     }
 
     /** Whole and in 37-byte pieces, across the padding boundaries (55/56, 119/120 bytes). */

@@ -235,7 +235,7 @@ class PackagingTest {
     @Test
     void indexClassAgreesWithIndexFile() throws Exception {
         Properties file = new Properties();
-        try (InputStream in = Vandrel.class.getResourceAsStream(NativeLoader.INDEX)) {
+        try (InputStream in = Vandrel.class.getResourceAsStream("natives/index.properties")) {
             file.load(in);
         }
         Properties fromClass = new Properties();

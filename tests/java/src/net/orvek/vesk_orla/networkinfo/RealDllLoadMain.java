@@ -31,7 +31,12 @@ public final class RealDllLoadMain {
                     public void load(String absolutePath) {
                         System.load(host);
                     }
-                }).load();
+
+                    @Override
+                    public boolean bound() {
+                        return !Vandrel.readVolumeInfo(null, null);
+                    }
+                }, null).load();
         long micros = (System.nanoTime() - start) / 1000;
         cpu = (threads.getCurrentThreadCpuTime() - cpu) / 1000;
         System.out.println("loaded " + name + " in " + micros + " us (CPU " + cpu

@@ -13,7 +13,9 @@ import net.orvek.vesk_orla.networkinfo.Vandrel;
  * alone, then calls each of the four methods once and prints what they
  * return. The first line gives the time {@code load()} took (wall clock and
  * this thread's CPU) and, where /proc tells it, the bytes the process wrote
- * meanwhile.
+ * meanwhile. With {@code -Dkestrun.bare=FILE} it times a bare
+ * {@code System.load} of that file instead, and stops there: the yardstick
+ * for a warm {@code load()}.
  */
 public final class LoadMain {
     private LoadMain() {
@@ -24,12 +26,19 @@ public final class LoadMain {
         long before = bytesWritten();
         long cpu = threads.getCurrentThreadCpuTime();
         long start = System.nanoTime();
-        String name = Vandrel.load();
+        String bare = System.getProperty("kestrun.bare");
+        if (bare != null) {
+            System.load(bare);
+        }
+        String name = bare != null ? "bare" : Vandrel.load();
         long micros = (System.nanoTime() - start) / 1000;
         cpu = (threads.getCurrentThreadCpuTime() - cpu) / 1000;
         long wrote = before < 0 ? -1 : bytesWritten() - before;
         System.out.println("loaded " + name + " in " + micros + " us (CPU " + cpu + " us), wrote "
                 + wrote + " bytes");
+        if (bare != null) {
+            return;
+        }
         if (!Vandrel.load().equals(name)) {
             throw new AssertionError("a second load() named another library");
         }
