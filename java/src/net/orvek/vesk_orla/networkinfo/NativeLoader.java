@@ -27,7 +27,6 @@ final class NativeLoader {
     /** How a library is loaded; the JVM's own calls in production ({@link #SYSTEM}). */
     interface Linker {
         void load(String absolutePath);
-
         boolean bound(); // whether the library just loaded is Kestrun
     }
 

@@ -67,18 +67,23 @@ class PrivateFolder {
         }
     }
 
-    /** The system's principals by SID, for names in other languages. */
+    /** The system's principals by SID (names vary by language), and this account by name: an
+     * elevated administrator's new files belong to Administrators, its earlier ones to it. */
     List<UserPrincipal> trusted() {
         List<UserPrincipal> found = new ArrayList<>();
-        for (String name : TRUSTED.subList(0, 3)) {
+        for (String name : Arrays.asList(TRUSTED.get(0), TRUSTED.get(1), TRUSTED.get(2),
+                System.getProperty("user.name", ""))) {
             try {
-                found.add(Paths.get("").getFileSystem().getUserPrincipalLookupService()
-                        .lookupPrincipalByName(name));
+                found.add(lookup(name));
             } catch (IOException | RuntimeException e) {
                 // Not known by this name here: the next may be.
             }
         }
         return found;
+    }
+
+    UserPrincipal lookup(String name) throws IOException {
+        return FileSystems.getDefault().getUserPrincipalLookupService().lookupPrincipalByName(name);
     }
 
     /** Checks every level down to {@code folder}; makes those missing from the top, privately. */
@@ -150,9 +155,8 @@ class PrivateFolder {
         AclFileAttributeView view = Files.getFileAttributeView(folder,
                 AclFileAttributeView.class, LinkOption.NOFOLLOW_LINKS);
         if (view != null) {
-            // One entry, handed down: the user, in full. Until it is set the
-            // parent's entries apply; the check of each level catches what
-            // was planted meanwhile.
+            // One entry, handed down: the user, in full. Until it is set the parent's entries
+            // apply; the check of each level catches what was planted meanwhile.
             view.setAcl(Collections.singletonList(AclEntry.newBuilder()
                     .setType(AclEntryType.ALLOW).setPrincipal(user())
                     .setPermissions(EnumSet.allOf(AclEntryPermission.class))

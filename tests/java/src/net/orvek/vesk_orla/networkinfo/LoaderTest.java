@@ -333,14 +333,20 @@ class LoaderTest {
                     entry(AclEntryType.ALLOW, USER, AclEntryPermission.values())));
         }
 
-        @Override
-        UserPrincipal self() {
-            return USER;
-        }
+        UserPrincipal self = USER; // who owns the files this process makes
 
         @Override
-        List<UserPrincipal> trusted() {
-            return Collections.singletonList(ADMINS);
+        UserPrincipal self() {
+            return self;
+        }
+
+        /** Administrators by SID and this account by name, as Windows resolves them. */
+        @Override
+        UserPrincipal lookup(String name) throws java.io.IOException {
+            if (name.equals("S-1-5-32-544") || name.equals(System.getProperty("user.name"))) {
+                return name.startsWith("S-") ? ADMINS : USER;
+            }
+            throw new java.io.IOException("no principal " + name);
         }
     }
 
@@ -410,6 +416,12 @@ class LoaderTest {
         loader(recorder, acl, property).load();
         assertEquals(Arrays.asList(dll.toString(), dll.toString()), recorder.loaded);
         assertEquals(before, filesUnder(shared));
+
+        // Elevated, the account's new files belong to Administrators; what it made before passes.
+        FakeAcl elevated = new FakeAcl();
+        elevated.self = FakeAcl.ADMINS;
+        loader(recorder, elevated, property).load();
+        assertEquals(3, recorder.loaded.size());
     }
 
     /**
