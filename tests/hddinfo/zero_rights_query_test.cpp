@@ -160,6 +160,12 @@ TEST_F(ZeroRightsQuery, SerialNeedsAlphanumericByte0Or19) {
       {"          A-CBEDGFIH", "-ABCDEFGHI"},              // 'I' left behind the end
       {"9W", "W9"},                                        // byte 0 is a digit after the swap
       {"-w", "w-"},                                        // byte 0 is a lower-case letter
+      // The form licence keys were computed from: every byte pair swapped,
+      // whatever the drive, an odd count losing its last character. These are
+      // the examples the Java guide and Disk.serial() give.
+      {"WD-WCC4N5JLKX2Y", "DWW-CCN4J5KL2X"},               // SATA, label text: 15, the Y lost
+      {"S4EWNX0R812345", "4SWEXNR0183254"},                // NVMe, label text
+      {"3130323441424344", "0142BADC"},                    // USB bridge, hex-encoded "1024ABCD"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.wire);
@@ -168,27 +174,6 @@ TEST_F(ZeroRightsQuery, SerialNeedsAlphanumericByte0Or19) {
     EXPECT_EQ(query(), 1);
     EXPECT_STREQ(record.serial, c.serial);
     EXPECT_STREQ(record.model, "M");
-  }
-}
-
-// The serial keeps the form licence keys were computed from: every byte pair
-// swapped, whatever the drive, an odd count losing its last character. These
-// are the examples the Java guide and Disk.serial() give.
-TEST_F(ZeroRightsQuery, SerialIsPairSwappedForEveryDrive) {
-  struct Case {
-    const char* wire;
-    const char* serial;
-  } cases[] = {
-      {"WD-WCC4N5JLKX2Y", "DWW-CCN4J5KL2X"},     // SATA, label text: 15, the Y lost
-      {"S4EWNX0R812345", "4SWEXNR0183254"},      // NVMe, label text
-      {"3130323441424344", "0142BADC"},          // USB bridge, hex-encoded "1024ABCD"
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.wire);
-    standin::reset();
-    script(Descriptor().text(kSerial, c.wire).text(kProduct, "M"), replyOf(geometry(12, 1)));
-    EXPECT_EQ(query(), 1);
-    EXPECT_STREQ(record.serial, c.serial);
   }
 }
 

@@ -218,11 +218,11 @@ final class NativeLoader {
                         + File.separator + "Local" + File.separator + "Kestrun")
                 : new File(properties.getProperty("java.io.tmpdir", ""), "kestrun-" + user);
         // Not normalised: ".." after a link means the link's parent, and the walk refuses links.
-        Path folder = top.toPath().toAbsolutePath().resolve(below);
+        File folder = new File(top.getAbsoluteFile(), below); // a Path only once encodable
         String encoding = properties.getProperty("sun.jnu.encoding", "");
-        if (encodable(folder.toString(), encoding)) {
-            walk.prepare(top.toPath().toAbsolutePath(), folder);
-            return folder;
+        if (encodable(folder.getPath(), encoding)) {
+            walk.prepare(top.getAbsoluteFile().toPath(), folder.toPath());
+            return folder.toPath();
         }
         String why = "the cache folder " + folder + " cannot be written in sun.jnu.encoding "
                 + encoding + ", so the JVM could not load from it";
