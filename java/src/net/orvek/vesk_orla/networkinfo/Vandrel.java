@@ -60,33 +60,13 @@ public final class Vandrel {
     /**
      * Loads the build that matches this virtual machine, {@value #LIBRARY_64},
      * {@value #LIBRARY_32} or {@value #LIBRARY_ARM64}, needing no
-     * configuration. It looks, in this order:
-     * <ol>
-     * <li>at the file, or the folder holding it, named by the system property
-     *     {@code kestrun.library.path}, which must be absolute; when that
-     *     property is set, nothing else is tried;</li>
-     * <li>at the library this jar carries for this {@code os.name} and
-     *     {@code os.arch}, copied once per version into a per-user cache
-     *     folder: {@code %LOCALAPPDATA%\Kestrun\<version>\<hash>} on Windows,
-     *     a folder {@code kestrun-<user>} under {@code java.io.tmpdir}
-     *     elsewhere, or {@code <kestrun.cache.dir>\<version>\<hash>} when that
-     *     system property is set. Every level of that path, from the root of
-     *     the file system down to the library, is checked on every start so
-     *     that no other user can change it, and the copy is loaded only when
-     *     its SHA-256 matches, held open against change until it is loaded;</li>
-     * <li>only when the jar carries no library for this platform: the
-     *     absolute folders on {@code java.library.path} (never {@code .} or a
-     *     relative one).</li>
-     * </ol>
-     * A library counts as loaded once one of its native methods answers.
-     * Each class loader that loads this class gets a library file of its own
-     * (the JVM binds a file to one class loader): when the file is bound to
-     * another class loader, a copy under a name of its own is loaded instead.
-     * Safe to call from several threads at once, and from an interrupted
-     * one; once it has succeeded, every further call returns the same name
-     * at once. A failure that cannot mend (a file that is not Kestrun, wrong
-     * bytes, native access denied) is given again at once; any other is
-     * searched again on the next call.
+     * configuration: the file named by {@code kestrun.library.path} alone when
+     * that is set, else the jar's own library through a per-user cache whose
+     * every level is checked, else (only when the jar carries none for this
+     * platform) {@code java.library.path}. The Java guide's section "The
+     * loader" gives the rules in full. Safe to call from several threads at
+     * once, and from an interrupted one; once it has succeeded, every further
+     * call returns the same name at once.
      *
      * @return the name of the library loaded
      * @throws UnsatisfiedLinkError when nothing could be loaded; the message
